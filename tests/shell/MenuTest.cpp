@@ -1,0 +1,155 @@
+// The three menus: their buttons by device type, the settings block read
+// again after every screen they ran (through a scratch block, so a failed
+// read keeps the running block), and the measurement button following the
+// device type.
+
+#include "tests/shell/ShellTestSupport.h"
+
+using qtest::FrontDialog;
+using qtest::TapWindow;
+using qtest::Then;
+
+namespace {
+
+class Menus : public qtest::ShellTest {
+protected:
+    // Opens the menu of `command`, runs `inside` with the menu's window, then
+    // leaves it by its back button.
+    void InMenu(int command, int backId, const std::function<void(HWND)>& inside)
+    {
+        Then([=] {
+            HWND menu = FrontDialog();
+            inside(menu);
+            TapWindow(GetDlgItem(menu, backId));
+        });
+        SendMessageW(main, WM_COMMAND, command, 0);
+    }
+    // Runs the set-clock screen from the settings menu and leaves it.
+    void RunClockScreen(HWND menu)
+    {
+        Then([] { SendMessageW(FrontDialog(), WM_CLOSE, 0, 0); });
+        SendMessageW(menu, WM_COMMAND, 419, 0);
+    }
+};
+
+TEST_F(Menus, ParameterMenuButtonsByDeviceType)
+{
+    struct Case {
+        int type;
+        bool options, switches, table;
+    };
+    for (const Case c : {Case{1, true, true, true}, Case{2, false, true, false}, Case{3, true, true, false},
+                         Case{4, true, true, true}}) {
+        SCOPED_TRACE(c.type);
+        qtest::WriteParams(root, [&](ParamBlock& b) { b.deviceType = static_cast<BYTE>(c.type); });
+        ASSERT_NE(Start(), nullptr);
+        bool options = false, switches = false, table = false;
+        InMenu(CMD_PARAM_MENU, 163, [&](HWND menu) {
+            options = IsWindowEnabled(GetDlgItem(menu, 165));
+            switches = IsWindowEnabled(GetDlgItem(menu, 166));
+            table = IsWindowEnabled(GetDlgItem(menu, 164));
+        });
+        EXPECT_EQ(options, c.options);
+        EXPECT_EQ(switches, c.switches);
+        EXPECT_EQ(table, c.table);
+        Close();
+    }
+}
+
+TEST_F(Menus, ButtonsSitWhereTheMenusPutThem)
+{
+    ASSERT_NE(Start(), nullptr);
+    struct Expect {
+        int id, x, y, w, h;
+    };
+    auto check = [](HWND menu, const std::vector<Expect>& expect) {
+        for (const Expect& e : expect) {
+            HWND b = GetDlgItem(menu, e.id);
+            ASSERT_NE(b, nullptr) << e.id;
+            RECT r;
+            GetWindowRect(b, &r);
+            MapWindowPoints(nullptr, menu, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_EQ(r.left, e.x) << e.id;
+            EXPECT_EQ(r.top, e.y) << e.id;
+            EXPECT_EQ(r.right - r.left, e.w) << e.id;
+            EXPECT_EQ(r.bottom - r.top, e.h) << e.id;
+        }
+    };
+    InMenu(CMD_SETTINGS_MENU, 417, [&](HWND menu) {
+        check(menu, {{417, 435, 7, 36, 36}, {418, 50, 75, 161, 51}, {599, 50, 136, 161, 51}, {419, 50, 197, 161, 51},
+                     {420, 261, 75, 161, 51}, {421, 261, 136, 161, 51}, {598, 261, 197, 161, 51}});
+    });
+    InMenu(CMD_DATA_MENU, 167, [&](HWND menu) {
+        check(menu, {{167, 435, 7, 36, 36}, {168, 50, 75, 161, 51}, {169, 50, 136, 161, 51}, {170, 50, 197, 161, 51},
+                     {171, 261, 75, 161, 51}, {172, 261, 136, 161, 51}});
+    });
+    EXPECT_EQ(g_settingsMenuButtons[1].m_captionLeft, 45) << "settings captions start 45 px in";
+    EXPECT_EQ(g_dataMenuButtons[1].m_captionLeft, 0);
+}
+
+TEST_F(Menus, TheDataMenuNamesTypesAndReferencesByDeviceFamily)
+{
+    qtest::WriteParams(root, [](ParamBlock& b) { b.deviceType = 4; });
+    ASSERT_NE(Start(), nullptr);
+    CLanguage texts;
+    texts.Load();
+    const std::u16string discTypes = texts.GetText(40028);
+    InMenu(CMD_DATA_MENU, 167, [](HWND) {});
+    EXPECT_EQ(std::u16string(g_dataMenuButtons[5].m_caption), discTypes);
+}
+
+TEST_F(Menus, TheSettingsAreReadAgainAfterEveryScreenAndAFailedReadKeepsThem)
+{
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_EQ(g_paramBlock.deviceType, 1);
+    InMenu(CMD_SETTINGS_MENU, 417, [&](HWND menu) {
+        // Another screen changed the file behind the running block.
+        qtest::WriteParams(root, [](ParamBlock& b) {
+            b.deviceType = 4;
+            b.unitSystem = 2;
+        });
+        RunClockScreen(menu);
+        EXPECT_EQ(g_paramBlock.deviceType, 4);
+        EXPECT_EQ(g_paramBlock.unitSystem, 2);
+
+        // The file is gone: the running block stays as it was.
+        DeleteFileW(qtest::kParamPath);
+        RunClockScreen(menu);
+        EXPECT_EQ(g_paramBlock.deviceType, 4);
+        EXPECT_EQ(g_paramBlock.unitSystem, 2);
+    });
+    EXPECT_EQ(g_mainScreenActive, 1);
+}
+
+TEST_F(Menus, TheMeasurementButtonFollowsANewDeviceType)
+{
+    if (!FindResourceW(nullptr, MAKEINTRESOURCEW(779), RT_BITMAP)) GTEST_SKIP() << "the disc faces are not drawn yet";
+    ASSERT_NE(Start(), nullptr);
+    const HBITMAP before = g_mainButtons[5].m_normal;
+    InMenu(CMD_SETTINGS_MENU, 417, [&](HWND menu) {
+        qtest::WriteParams(root, [](ParamBlock& b) { b.deviceType = 4; });
+        RunClockScreen(menu);
+    });
+    // The faces were loaded again for the disc device.
+    EXPECT_NE(g_mainButtons[5].m_normal, before);
+    EXPECT_EQ(g_paramBlock.deviceType, 4);
+}
+
+TEST_F(Menus, PowerKeyInAMenuClosesThePortAndTheMenuFirst)
+{
+    ASSERT_NE(Start(), nullptr);
+    qplat::ClearPowerStateRequests();
+    bool menuClosedFirst = false;
+    Then([&] {
+        HWND menu = FrontDialog();
+        Then([] { TapWindow(GetDlgItem(FrontDialog(), 343)); });
+        SendMessageW(menu, WM_POWERKEY, 0, 0);
+        menuClosedFirst = !IsWindow(menu) || !IsWindowVisible(menu);
+    });
+    SendMessageW(main, WM_COMMAND, CMD_DATA_MENU, 0);
+    EXPECT_TRUE(menuClosedFirst);
+    EXPECT_EQ(qplat::PowerStateRequests().size(), 1u);
+    EXPECT_EQ(g_linkMonitor.m_comPort.load(), nullptr);
+}
+
+}  // namespace
