@@ -1,0 +1,299 @@
+// The Bluetooth calls over BlueZ, against a mocked BlueZ on a private bus:
+// the inquiry reports only what answered it, by the devices' own names; the
+// radio state is read and never set; which stack answers; a bus that goes
+// away; and the serial link over a socket behaving as the terminal does.
+#include <cstring>
+#include <fstream>
+
+#include "platform/bluetooth/Bluez.h"
+#include "tests/sensor/BluezTestSupport.h"
+#include "tests/sensor/SensorTestSupport.h"
+
+using namespace sensortest;
+using bluetest::MockBluez;
+using bluetest::ScopedEnv;
+using bluetest::SimConnector;
+using bluetest::SocketSim;
+
+namespace {
+
+constexpr BT_ADDR kGauge = 0x00126F000001ULL;
+constexpr BT_ADDR kHead = 0x00126F000002ULL;
+constexpr BT_ADDR kGone = 0x00126F000003ULL;
+constexpr BT_ADDR kCached = 0x00126F000009ULL;
+
+using Found = std::vector<std::pair<BT_ADDR, std::u16string>>;
+
+class BluezStackTest : public SensorTest {
+protected:
+    void SetUp() override
+    {
+        SensorTest::SetUp();
+        ASSERT_TRUE(mock.Ok()) << "the mocked BlueZ did not start";
+    }
+
+    // An inquiry as the search screen runs it: found devices in order.
+    static Found Inquiry(int* beginResult = nullptr)
+    {
+        Found found;
+        WSAQUERYSET query{};
+        query.dwSize = sizeof query;
+        query.dwNameSpace = NS_BTH;
+        HANDLE lookup = nullptr;
+        const int rc = BthNsLookupServiceBegin(&query, LUP_CONTAINERS, &lookup);
+        if (beginResult)
+            *beginResult = rc;
+        if (rc != 0)
+            return found;
+        alignas(8) BYTE buffer[5000];
+        for (;;) {
+            auto* result = reinterpret_cast<WSAQUERYSET*>(buffer);
+            std::memset(buffer, 0, sizeof buffer);
+            result->dwSize = sizeof(WSAQUERYSET);
+            result->dwNameSpace = NS_BTH;
+            DWORD length = sizeof buffer;
+            if (BthNsLookupServiceNext(lookup, LUP_RETURN_NAME | LUP_RETURN_ADDR, &length, result) != 0)
+                break;
+            auto* sock = reinterpret_cast<SOCKADDR_BTH*>(result->lpcsaBuffer->RemoteAddr.lpSockaddr);
+            const BT_ADDR address = sock->btAddr;
+            found.emplace_back(address, std::u16string(result->lpszServiceInstanceName));
+        }
+        EXPECT_EQ(0, BthNsLookupServiceEnd(lookup));
+        return found;
+    }
+    static int NameOf(BT_ADDR address, std::u16string& name)
+    {
+        WCHAR text[256] = {};
+        unsigned required = 0;
+        const int rc = BthRemoteNameQuery(&address, 256, &required, text);
+        name = text;
+        return rc;
+    }
+
+    MockBluez mock;
+};
+
+TEST_F(BluezStackTest, InquiryReportsOnlyDevicesThatAnsweredItByTheirOwnNames)
+{
+    ASSERT_EQ("ok", mock.Ask("device 00:12:6F:00:00:09 1111 LX412 99999"));  // paired long ago, out of reach
+    ASSERT_EQ("ok", mock.Ask("discover 00:12:6F:00:00:01 1235 QUN 12345"));
+    ASSERT_EQ("ok", mock.Ask("discover 00:12:6F:00:00:03 2222 LX413 22222"));
+    ASSERT_EQ("ok", mock.Ask("discover 00:12:6F:00:00:02 1111 LX412 11111"));
+    ASSERT_EQ("ok", mock.Ask("vanish 00:12:6F:00:00:03"));
+
+    int rc = -1;
+    const Found found = Inquiry(&rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(found, (Found{{kGauge, u"QUN 12345"}, {kHead, u"LX412 11111"}}))
+        << "neither the cached device nor the one that went during the search";
+    EXPECT_EQ("Transport=bredr", mock.Ask("filter"));
+    EXPECT_EQ(1, mock.Number("calls StartDiscovery"));
+    EXPECT_EQ(1, mock.Number("calls StopDiscovery")) << "the discovery is always stopped";
+
+    // The name is the device's, not the alias BlueZ holds for it.
+    std::u16string name;
+    EXPECT_EQ(0, NameOf(kGauge, name));
+    EXPECT_EQ(u"QUN 12345", name);
+    EXPECT_EQ(ERROR_TIMEOUT, NameOf(kGone, name)) << "gone: it does not answer";
+    EXPECT_EQ(ERROR_TIMEOUT, NameOf(0x00126F0000FFULL, name)) << "never seen";
+}
+
+TEST_F(BluezStackTest, RadioOffOrNoAdapterRefusesEveryCallAndIsNeverSwitchedOn)
+{
+    ASSERT_EQ("ok", mock.Ask("device 00:12:6F:00:00:01 1235 QUN 12345"));
+    ASSERT_EQ("ok", mock.Ask("powered 0"));
+    BT_ADDR address = kGauge;
+    unsigned char pin[4] = {'1', '2', '3', '5'};
+    unsigned char rssi = 0;
+    std::u16string name;
+    for (const char* step : {"adapter off", "no adapter"}) {
+        int rc = -1;
+        EXPECT_TRUE(Inquiry(&rc).empty()) << step;
+        EXPECT_EQ(ERROR_SERVICE_NOT_ACTIVE, rc) << step;
+        EXPECT_EQ(ERROR_SERVICE_NOT_ACTIVE, BthSetPIN(&address, 4, pin)) << step;
+        EXPECT_EQ(ERROR_SERVICE_NOT_ACTIVE, NameOf(kGauge, name)) << step;
+        EXPECT_EQ(ERROR_SERVICE_NOT_ACTIVE, BthReadRSSI(&address, &rssi)) << step;
+        if (std::string(step) == "adapter off") {
+            EXPECT_EQ(0, mock.Number("calls StartDiscovery"));
+            EXPECT_EQ(0, mock.Number("calls SetDiscoveryFilter"));
+            ASSERT_EQ("ok", mock.Ask("noadapter"));
+        }
+    }
+    EXPECT_EQ("", qplat::StoredPin(kGauge)) << "no PIN kept while the radio is off";
+}
+
+TEST_F(BluezStackTest, ABusThatWentAwayFailsTheCallsAtOnce)
+{
+    ASSERT_EQ("ok", mock.Ask("device 00:12:6F:00:00:01 1235 QUN 12345"));
+    BT_ADDR address = kGauge;
+    unsigned char pin[4] = {'1', '2', '3', '5'};
+    ASSERT_EQ(0, BthSetPIN(&address, 4, pin));
+    mock.Stop();
+    int rc = -1;
+    EXPECT_TRUE(Inquiry(&rc).empty());
+    EXPECT_EQ(ERROR_SERVICE_NOT_ACTIVE, rc);
+    std::u16string name;
+    EXPECT_EQ(ERROR_SERVICE_NOT_ACTIVE, NameOf(kGauge, name));
+    PORTEMUPortParams params{};
+    params.channel = 1;
+    params.device = kGauge;
+    HANDLE registration = RegisterDevice(u"COM", 5, u"btd.dll", reinterpret_cast<DWORD_PTR>(&params));
+    ASSERT_TRUE(registration);
+    HANDLE port = CreateFileW(u"COM5:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, port);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE), GetLastError());
+    EXPECT_TRUE(DeregisterDevice(registration));
+}
+
+TEST_F(BluezStackTest, ABusThatGoesAwayDuringTheInquiryEndsIt)
+{
+    ASSERT_EQ("ok", mock.Ask("discover 00:12:6F:00:00:01 1235 QUN 12345"));
+    ASSERT_EQ("ok", mock.Ask("busdies"));
+    int rc = -1;
+    EXPECT_TRUE(Inquiry(&rc).empty());
+    EXPECT_EQ(ERROR_SERVICE_NOT_ACTIVE, rc);
+}
+
+TEST_F(BluezStackTest, TheNeighbourhoodFileAnswersWhenTheRootHasOneOrWhenNamed)
+{
+    ASSERT_EQ("ok", mock.Ask("discover 00:12:6F:00:00:02 1111 LX412 11111"));
+    // Named: BlueZ, although a neighbourhood file is there.
+    qplat::Neighbour n;
+    n.address = kGauge;
+    n.name = "QUN 12345";
+    ASSERT_TRUE(qplat::AddNeighbour(n));
+    EXPECT_EQ(Inquiry(), (Found{{kHead, u"LX412 11111"}}));
+    {
+        // Not named: the file, and BlueZ is not asked.
+        ScopedEnv unnamed("QAV5_BLUETOOTH", "");
+        EXPECT_FALSE(qplat::UsingBluez());
+        EXPECT_EQ(Inquiry(), (Found{{kGauge, u"QUN 12345"}}));
+        EXPECT_EQ(1, mock.Number("calls StartDiscovery"));
+        // Without a file, BlueZ when the bus has it.
+        ASSERT_EQ(0, std::remove(qplat::NeighbourhoodPath().c_str()));
+        EXPECT_TRUE(qplat::UsingBluez());
+    }
+    {
+        // Named: the file, even without one (an empty neighbourhood).
+        ScopedEnv named("QAV5_BLUETOOTH", "file");
+        EXPECT_FALSE(qplat::UsingBluez());
+        int rc = -1;
+        EXPECT_TRUE(Inquiry(&rc).empty());
+        EXPECT_EQ(0, rc);
+        EXPECT_EQ(1, mock.Number("calls StartDiscovery"));
+    }
+    mock.Stop();
+    ScopedEnv unnamed("QAV5_BLUETOOTH", "");
+    EXPECT_FALSE(qplat::UsingBluez()) << "no BlueZ on the bus: the (empty) neighbourhood";
+}
+
+// The program's agent answers BlueZ's PIN request for the device it pairs
+// with the stored PIN, and nothing else: a request for another device's PIN
+// and a request for a passkey are refused, and the pairing fails.
+TEST_F(BluezStackTest, TheAgentGivesThePinOnlyForTheDeviceBeingPaired)
+{
+    ASSERT_EQ("ok", mock.Ask("device 00:12:6F:00:00:02 1235 LX412 12345"));
+    ASSERT_EQ("ok", mock.Ask("device 00:12:6F:00:00:01 5431 QUN 54321"));
+    SocketSim sim(WheelConfig(60));
+    SimConnector connector(sim);
+    BT_ADDR address = kHead;
+    unsigned char pin[4] = {'1', '2', '3', '5'};
+    ASSERT_EQ(0, BthSetPIN(&address, 4, pin));
+    PORTEMUPortParams params{};
+    params.channel = 1;
+    params.device = kHead;
+    HANDLE registration = RegisterDevice(u"COM", 7, u"btd.dll", reinterpret_cast<DWORD_PTR>(&params));
+    ASSERT_TRUE(registration);
+    auto open = [] { return CreateFileW(u"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+
+    ASSERT_EQ("ok", mock.Ask("askfor 00:12:6F:00:00:02 00:12:6F:00:00:01"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, open());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    ASSERT_EQ("ok", mock.Ask("askpasskey 00:12:6F:00:00:02"));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, open());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    EXPECT_EQ("refused,refused", mock.Ask("pins 00:12:6F:00:00:02"));
+    EXPECT_EQ("0", mock.Ask("paired 00:12:6F:00:00:02"));
+    EXPECT_EQ(0, sim.connections.load());
+
+    // Asked as BlueZ asks: the third attempt pairs and links.
+    ASSERT_EQ("ok", mock.Ask("askfor 00:12:6F:00:00:02 00:12:6F:00:00:02"));
+    HANDLE port = open();
+    ASSERT_NE(INVALID_HANDLE_VALUE, port);
+    EXPECT_EQ("refused,refused,1235", mock.Ask("pins 00:12:6F:00:00:02"));
+    EXPECT_EQ("1", mock.Ask("paired 00:12:6F:00:00:02"));
+    EXPECT_EQ(0, mock.Number("pairs 00:12:6F:00:00:01")) << "the other device is left alone";
+    EXPECT_TRUE(CloseHandle(port));
+    EXPECT_TRUE(DeregisterDevice(registration));
+}
+
+// The RFCOMM link as the port: opened through the driver registration with
+// channel 1, configured as the program configures a sensor port (the line
+// settings a socket cannot take succeed), then the head's whole dump and
+// its blocks arrive unchanged, and a link the device drops fails the read.
+TEST_F(BluezStackTest, TheSerialLinkIsASocketThatReadsAndTimesOutAsTheTerminal)
+{
+    ASSERT_EQ("ok", mock.Ask("device 00:12:6F:00:00:02 1235 LX412 12345"));
+    auto config = WheelConfig(53);
+    config.faults.disconnectAfter = 2;
+    SocketSim sim(config);
+    SimConnector connector(sim);
+    BT_ADDR address = kHead;
+    unsigned char pin[4] = {'1', '2', '3', '5'};
+    ASSERT_EQ(0, BthSetPIN(&address, 4, pin));
+    PORTEMUPortParams params{};
+    params.channel = 1;
+    params.device = kHead;
+    HANDLE registration = RegisterDevice(u"COM", 6, u"btd.dll", reinterpret_cast<DWORD_PTR>(&params));
+    ASSERT_TRUE(registration);
+    HANDLE port = nullptr;
+    ASSERT_EQ(1, link.OpenPort(6, &port)) << "every state call of the opening succeeds on a socket";
+    EXPECT_EQ(1, sim.connections.load());
+    EXPECT_EQ(kHead, sim.lastAddress.load());
+    EXPECT_EQ(1, sim.lastChannel.load());
+    EXPECT_EQ(1, mock.Number("pairs 00:12:6F:00:00:02"));
+    EXPECT_EQ("1235", mock.Ask("pins 00:12:6F:00:00:02"));
+    EXPECT_EQ("0", mock.Ask("trusted 00:12:6F:00:00:02")) << "never marked trusted";
+
+    EXPECT_TRUE(SetCommBreak(port));
+    EXPECT_TRUE(EscapeCommFunction(port, SETDTR));
+    EXPECT_TRUE(ClearCommBreak(port));
+    EXPECT_FALSE(EscapeCommFunction(port, 77)) << "an unknown function is still refused";
+
+    std::vector<BYTE> dump(SENSOR_DUMP_BYTES, 0xEE);
+    ASSERT_EQ(1, link.ReadDump(port, 1, dump.data()));
+    EXPECT_EQ(config.dump[0], dump);
+
+    // An answer that never comes ends with the port's own time-out.
+    COMMTIMEOUTS to{};
+    to.ReadTotalTimeoutConstant = 200;
+    ASSERT_TRUE(SetCommTimeouts(port, &to));
+    BYTE byte = 0;
+    DWORD got = 99;
+    EXPECT_TRUE(ReadFile(port, &byte, 1, &got, nullptr));
+    EXPECT_EQ(0u, got);
+
+    // The device drops the link after its second request.
+    SensorInfo info{};
+    link.Identify(port, 1, &info);
+    ASSERT_TRUE(WaitFor([&] {
+        DWORD n = 0;
+        return !ReadFile(port, &byte, 1, &n, nullptr) && GetLastError() == ERROR_DEVICE_NOT_CONNECTED;
+    }));
+    const BYTE request[2] = {0x01, 0x81};
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(port, request, 2, &written, nullptr) && written == 2)
+        << "a write to a link that is gone fails and does not end the process";
+
+    unsigned char rssi = 0;
+    EXPECT_EQ(0, BthReadRSSI(&address, &rssi));
+    EXPECT_EQ(static_cast<unsigned char>(-79), rssi) << "BlueZ's reading while it has one";
+    ASSERT_EQ("ok", mock.Ask("nosignal 00:12:6F:00:00:02"));
+    EXPECT_EQ(0, BthReadRSSI(&address, &rssi));
+    EXPECT_EQ(static_cast<unsigned char>(qplat::bluez::kOpenLinkRssi), rssi) << "the open link's stand-in";
+    EXPECT_TRUE(CloseHandle(port));
+    EXPECT_EQ(ERROR_DEVICE_NOT_CONNECTED, BthReadRSSI(&address, &rssi)) << "no link, no reading";
+    EXPECT_TRUE(DeregisterDevice(registration));
+}
+
+}  // namespace
