@@ -508,7 +508,9 @@ CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize)
     // A folder of that name is no roll-back of ours to apply or remove.
     if (rollBacks.empty()) return Pending::None;
 
-    const std::u16string opened = qplat::OpenedSpelling(files, leaf);
+    // The file the name opens, as every open finds it (a folder of the name
+    // shadows it there too): the platform's lookup is asked, not this list.
+    const std::u16string opened = IsFile(file) ? SpelledLeaf(given) : std::u16string();
     // Each roll-back's own file: the one of exactly its name less ".undo",
     // else the only one its name could mean. A roll-back that two files
     // could own, or two roll-backs of one file, are left as they are with
