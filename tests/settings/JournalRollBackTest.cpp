@@ -675,6 +675,22 @@ TEST_F(JournalRollBackTest, ARollBackIsMatchedToItsJournalByItsExactName)
     EXPECT_EQ(0, RollBackCutOffJournalSaves());
     EXPECT_EQ(upper, ReadBytes(Journal()));
     EXPECT_EQ(lower, ReadBytes(lowerJournal));
+
+    // Which file a name opens is the platform's lookup's to say, folders and
+    // all: with no "J.qav", "J" opens J.QAV, first in byte order, a file or a
+    // folder. The cut-off save of j.qav is undone as another file's, never
+    // as J's own.
+    fs::remove(Journal());
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "J.QAV a folder" : "J.QAV a file");
+        if (folder) fs::create_directory(DbDir() / "J.QAV");
+        else WriteBytes(DbDir() / "J.QAV", upper);
+        ASSERT_TRUE(CutOff(lowerJournal, cutOffLower));
+        EXPECT_EQ(CRollBack::Pending::None, CRollBack::Settle(u"\\SDMMC\\Autorun\\DB\\J.qav", sizeof(QavJournalRecord)));
+        EXPECT_EQ(lower, ReadBytes(lowerJournal));
+        EXPECT_FALSE(Exists(DbDir() / "j.qav.undo"));
+        fs::remove(DbDir() / "J.QAV");
+    }
 }
 
 }  // namespace
