@@ -210,10 +210,7 @@ TEST_F(DeviceRootTest, NamesMatchWithoutCaseAndStayInsideTheRoot)
     // byte order of their UTF-8 opens, whatever order the folder lists them in.
     root.WriteFile(u"\\Case\\ab.qav", "lower");
     std::ofstream(root.Host(u"\\Case") + "/AB.qav") << "upper";
-    HANDLE h = Open(u"\\case\\Ab.qav", GENERIC_READ, kShareRW, OPEN_EXISTING);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_EQ("upper", ReadAll(h));
-    CloseHandle(h);
+    EXPECT_EQ("upper", root.ReadFile(u"\\case\\Ab.qav"));
 }
 
 // A card copied to the host, or another program, may leave links on the root.
@@ -230,11 +227,7 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     const fs::path db = root.Host(u"\\DB");
     fs::create_symlink("kept.qav", db / "Near.qav");
     fs::create_directory_symlink("..", db / "Up");
-    HANDLE h = Open(u"\\db\\near.QAV", kRW, 0, OPEN_EXISTING);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD written = 0;
-    EXPECT_TRUE(SetFilePointer(h, 0, nullptr, FILE_END) == 2 && WriteFile(h, "+", 1, &written, nullptr));
-    CloseHandle(h);
+    EXPECT_TRUE(qplat::RewriteFile(u"\\db\\near.QAV", "in+", 3));
     EXPECT_EQ("in+", root.ReadFile(u"\\DB\\kept.qav"));
     EXPECT_EQ((std::vector<std::u16string>{u"kept.qav", u"Near.qav", u"Up"}), Find(u"\\DB\\up\\DB\\*"));
     EXPECT_EQ((std::vector<std::u16string>{u"DB"}), Find(u"\\DB\\Up\\*")) << "the platform's folder unlisted";
