@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/WinDef.h"
 #include "settings/RollBack.h"
@@ -111,7 +112,8 @@ public:
     // (taking over a torn tail), in their order, as one write. A missing
     // file is created for a group of appends alone; a group with a replace
     // needs the file and every index within its whole records (0 otherwise,
-    // nothing written). With `expectedCount` not negative the file must hold
+    // nothing written); the file is made only once the roll-back is stored,
+    // and removed again where the group fails. With `expectedCount` not negative the file must hold
     // that many whole records (a group made while a record was found
     // missing: it must not have come meanwhile). When a change cannot be
     // written (a full card) the group is undone at once. 1 when all were
@@ -182,8 +184,18 @@ private:
     bool ReadBytes(void* buffer, unsigned long long size);
     bool WriteBytes(const void* buffer, unsigned long long size);
     // The one gate of every write: settles the file's pending roll-back and
-    // notes a refusal.
-    CRollBack::Pending SettleForWrite(LPCWSTR path);
+    // notes a refusal. With `undoWhole`, a file found whole at its group's
+    // new state is put back too (the group this object just failed).
+    CRollBack::Pending SettleForWrite(LPCWSTR path, bool undoWhole = false);
+    // The steps of a group: every index within the `count` whole records
+    // and every expectation met (else RecordChanged); its ranges, before and
+    // after, into the roll-back; the changes written and flushed; and where
+    // one fails, the group undone (and the file it made removed).
+    bool FindsExpected(const Change* given, int n, unsigned long long count, int expectedCount);
+    bool AddRanges(CRollBack* rollBack, const Change* changes, int n, const std::vector<BYTE>& appended,
+                   unsigned long long size);
+    bool WriteChanges(const Change* changes, int n, const std::vector<BYTE>& appended, unsigned long long end);
+    void UndoFailedGroup(LPCWSTR path, bool made);
 
     DWORD m_recordSize;
     HANDLE m_file;
