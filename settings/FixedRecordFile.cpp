@@ -1,8 +1,11 @@
 #include "settings/FixedRecordFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,32 @@ int CFixedRecordFile::RollBackCutOff(LPCWSTR path)
     return CRollBack::IsStuck(SettleForWrite(path)) ? 0 : 1;
 }
 
+bool CFixedRecordFile::HoldsExactly(LPCWSTR path, const void* expected, int expectedCount)
+{
+    // What the file holds now, not what was read from it before (a save
+    // undone since, a PC's change, another card): else the rewrite would
+    // drop what the reader never saw. Compared a piece at a time, so that a
+    // journal of a thousand discs is never held twice over.
+    if (!OpenAs(path, GENERIC_READ, false)) return false;
+    const long long count = HeldCount();
+    bool same = count == expectedCount;
+    bool read = count >= 0;
+    const size_t bytes = static_cast<size_t>(expectedCount) * m_recordSize;
+    constexpr size_t kPiece = 64 * 1024;
+    const size_t size = same ? std::min(bytes, kPiece) : 0;
+    std::unique_ptr<BYTE[]> now(new (std::nothrow) BYTE[size > 0 ? size : 1]);
+    read = read && now != nullptr;
+    const BYTE* want = static_cast<const BYTE*>(expected);
+    for (size_t at = 0; same && read && at < bytes; at += size) {
+        const size_t piece = std::min(size, bytes - at);
+        read = (at > 0 || SeekByte(0)) && ReadBytes(now.get(), piece);
+        same = read && std::memcmp(now.get(), want + at, piece) == 0;
+    }
+    Close();
+    if (read && !same) m_refusal = Refusal::RecordChanged;
+    return read && same;
+}
+
 int CFixedRecordFile::WriteAll(LPCWSTR path, const void* records, int n, const void* expected, int expectedCount)
 {
     Begin();
@@ -336,25 +365,28 @@ int CFixedRecordFile::WriteAll(LPCWSTR path, const void* records, int n, const v
     // Rewriting a missing file fails, as deleting it first would.
     if (!IsFile(path)) return 0;
     if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
-    if (expectedCount >= 0) {
-        // What the file holds now, not what was read from it before (a save
-        // undone since, a PC's change, another card): else the rewrite
-        // would drop what the reader never saw.
-        if (!OpenAs(path, GENERIC_READ, false)) return 0;
-        const long long count = HeldCount();
-        const size_t bytes = static_cast<size_t>(expectedCount) * m_recordSize;
-        std::vector<BYTE> now(count == expectedCount ? bytes : 0);
-        const bool read = count >= 0 && (count != expectedCount || bytes == 0 ||
-                                          (SeekByte(0) && ReadBytes(now.data(), bytes)));
-        Close();
-        if (!read) return 0;
-        if (count != expectedCount || (bytes > 0 && std::memcmp(now.data(), expected, bytes) != 0)) {
-            m_refusal = Refusal::RecordChanged;
-            return 0;
-        }
-    }
+    if (expectedCount >= 0 && !HoldsExactly(path, expected, expectedCount)) return 0;
     const size_t bytes = static_cast<size_t>(n) * m_recordSize;
     return qplat::RewriteFile(path, records, bytes) ? 1 : 0;
+}
+
+int CFixedRecordFile::WriteAllBut(LPCWSTR path, int index, const void* shown, int shownCount)
+{
+    Begin();
+    if (shown == nullptr || index < 0 || index >= shownCount || path == nullptr || path[0] == 0) return 0;
+    if (!IsFile(path)) return 0;
+    if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
+    if (!HoldsExactly(path, shown, shownCount)) return 0;
+    // The file holds what was shown: the rest of it is written from there,
+    // with no copy of its own.
+    const BYTE* bytes = static_cast<const BYTE*>(shown);
+    const size_t before = static_cast<size_t>(index) * m_recordSize;
+    const size_t after = static_cast<size_t>(shownCount - index - 1) * m_recordSize;
+    qplat::FileRewrite rewrite(path);
+    return rewrite.Ok() && rewrite.Write(bytes, before) && rewrite.Write(bytes + before + m_recordSize, after) &&
+                   rewrite.Commit()
+               ? 1
+               : 0;
 }
 
 int CFixedRecordFile::ReplaceRecord(LPCWSTR path, const void* record, int index, const void* expected)

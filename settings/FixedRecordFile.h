@@ -81,6 +81,10 @@ public:
     // from the file (`expected`): they are written only while its whole
     // records are still exactly those (a negative count expects anything).
     int WriteAll(LPCWSTR path, const void* records, int n, const void* expected, int expectedCount);
+    // The same, for the file less record `index` of the `shownCount` records
+    // `shown` read from it: the rest is written from `shown`, so no second
+    // copy of a long journal is made.
+    int WriteAllBut(LPCWSTR path, int index, const void* shown, int shownCount);
 
     // Overwrites record `index` (same size, so no other byte of the file
     // moves): cost independent of the file's length. An index outside the
@@ -196,6 +200,9 @@ private:
                    unsigned long long size);
     bool WriteChanges(const Change* changes, int n, const std::vector<BYTE>& appended, unsigned long long end);
     void UndoFailedGroup(LPCWSTR path, bool made);
+    // Whether the file's whole records are exactly `expectedCount` records
+    // `expected` (else RecordChanged, where it could be read).
+    bool HoldsExactly(LPCWSTR path, const void* expected, int expectedCount);
 
     DWORD m_recordSize;
     HANDLE m_file;

@@ -344,7 +344,7 @@ int DeleteFirstWheel()
     if (n < 1) return 0;
     std::vector<QavJournalRecord> shown(n);
     if (!journal.ReadAll(u"J", shown.data(), n)) return 0;
-    return journal.WriteAll(u"J", shown.data() + 1, n - 1, shown.data(), n);
+    return journal.DeleteShown(u"J", 0, shown.data(), n);
 }
 template <class File, class Record, uint32_t seed = 3>
 int AppendTo()
