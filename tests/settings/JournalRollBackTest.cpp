@@ -274,6 +274,10 @@ TEST_F(JournalRollBackTest, WhereNoCopyOfTheJournalAsFoundCanBeKeptNothingIsCut)
         EXPECT_EQ(undo, ReadBytes(RollBack()));
         EXPECT_FALSE(Exists(DbDir() / "J.qav.found2")) << "no copy while the journal cannot be cut";
     }
+    // Of two causes pending at once, the failing card is told before the full one.
+    for (const auto& two : {std::pair{Refusal::CutOffSaveCardFull, Refusal::CutOffSaveFailing},
+                            std::pair{Refusal::CutOffSaveFailing, Refusal::CutOffSaveCardFull}})
+        EXPECT_EQ(Refusal::CutOffSaveFailing, CFixedRecordFile::Graver(two.first, two.second));
     EXPECT_EQ(0, RollBackCutOffSaves());
     EXPECT_EQ(0u, SizeOf(Journal()));
     EXPECT_EQ(std::vector<uint8_t>({1, 2, 3}), ReadBytes(DbDir() / "j.QAV.FOUND"));
