@@ -371,43 +371,30 @@ int Rewrite(int drop)
     if (n < drop || !file.ReadAll(listed.data(), n)) return 0;
     return file.WriteAll(listed.data() + drop, n - drop, listed.data(), n);
 }
-BTDeviceRecord Sensor(int k)
-{
-    BTDeviceRecord record{};
-    record.deviceType = 1;
-    const std::u16string name = u"QAV-000" + std::u16string(1, static_cast<char16_t>(u'0' + k));
-    const std::u16string address = u"00a0b0c0d00" + std::u16string(1, static_cast<char16_t>(u'0' + k));
-    qplat::CopyField(record.name, 12, name.c_str());
-    qplat::CopyField(record.address, 20, address.c_str());
-    qplat::CopyField(record.serial, 6, u"0001");
-    return record;
-}
-int PairSensor(int k)
-{
-    const BTDeviceRecord record = Sensor(k);
-    return CBTDeviceFile().Append(&record);
-}
 int SaveParams(BYTE fill)
 {
     ParamBlock block;
     std::memset(&block, fill, sizeof block);
     return CParamFile().Save(&block);
 }
+int ReplaceDisc(uint32_t seed)
+{
+    QodJournalRecord shown;
+    CDBJournalQod journal;
+    return journal.ReadRecord(u"D", 0, &shown) ? journal.Replace(u"D", Disc(seed).get(), 0, &shown) : 0;
+}
+int AppendWheels(uint32_t seed)
+{
+    const auto a = Wheel(seed), b = Wheel(seed + 1), c = Wheel(seed + 2);
+    const void* records[] = {a.get(), b.get(), c.get()};
+    return CFixedRecordFile(sizeof(QavJournalRecord)).AppendAll(u"\\SDMMC\\Autorun\\DB\\J.qav", records, 3);
+}
 int WriteReference(LONG y)
 {
     const ProfilePoint points[] = {{-3, y}, {12500, -340}, {12550, 0}};
     return CReferStore().Write(u"Cut", points, 3, 1);
 }
-void LanguageFiles()
-{
-    CreateDirectoryW(u"\\SDMMC\\Autorun\\Language", nullptr);
-    CLanguage().WriteIniFile(u"A.LNG");
-}
 void Nothing() {}
-void ReferenceFolder()
-{
-    CreateDirectoryW(u"\\SDMMC\\Autorun\\Refer", nullptr);
-}
 
 const PowerCutWrite kPowerCutWrites[] = {
     {"OneWheelAppendedOverATornTail", "DB/J.qav", 156,
@@ -428,13 +415,8 @@ const PowerCutWrite kPowerCutWrites[] = {
     {"OneDiscAppended", "DB/D.qod", 173, [] { CDBJournalQod().Append(u"D", Disc(1).get()); },
      [] { return CDBJournalQod().Append(u"D", Disc(2).get()); },
      [] { return CDBJournalQod().Append(u"D", Disc(3).get()); }},
-    {"OneDiscReplaced", "DB/D.qod", 36, [] { CDBJournalQod().Append(u"D", Disc(1).get()); },
-     [] {
-         QodJournalRecord shown;
-         CDBJournalQod journal;
-         return journal.ReadRecord(u"D", 0, &shown) ? journal.Replace(u"D", Disc(2).get(), 0, &shown) : 0;
-     },
-     nullptr},
+    {"OneDiscReplaced", "DB/D.qod", 124, [] { CDBJournalQod().Append(u"D", Disc(1).get()); },
+     [] { return ReplaceDisc(2); }, [] { return ReplaceDisc(3); }},
     {"NewAxle", "DB/J.qav", 173, ThreeWheels,
      [] { return CDBJournalQav().AppendPair(u"J", Wheel(8).get(), Wheel(9).get()); },
      [] { return CDBJournalQav().AppendPair(u"J", Wheel(6).get(), Wheel(7).get()); }},
@@ -443,14 +425,8 @@ const PowerCutWrite kPowerCutWrites[] = {
      nullptr},
     {"ReplacedAxleWithBothWheelsStored", "DB/J.qav", 154, ThreeWheels, [] { return ReplaceWheels(8, 0, 2); },
      [] { return ReplaceWheels(6, 0, 2); }},
-    {"SeveralWheelsAppended", "DB/J.qav", 36, ThreeWheels,
-     [] {
-         const auto a = Wheel(8), b = Wheel(9), c = Wheel(10);
-         const void* records[] = {a.get(), b.get(), c.get()};
-         CFixedRecordFile file(sizeof(QavJournalRecord));
-         return file.AppendAll(u"\\SDMMC\\Autorun\\DB\\J.qav", records, 3);
-     },
-     nullptr},
+    {"SeveralWheelsAppended", "DB/J.qav", 186, ThreeWheels, [] { return AppendWheels(8); },
+     [] { return AppendWheels(4); }},
     {"BrowserDeletesARecord", "DB/J.qav", 49, ThreeWheels, DeleteFirstWheel, DeleteFirstWheel},
     {"JournalManagerDeletesAJournal", "DB/J.qav", 4, ThreeWheels,
      [] {
@@ -472,18 +448,18 @@ const PowerCutWrite kPowerCutWrites[] = {
      AppendTo<CDopuskQavFile, DopuskQavRecord>, AppendTo<CDopuskQavFile, DopuskQavRecord, 7>},
     {"DiscToleranceSetAppended", "Dopusk.qod", 106, Catalogue<CDopuskQodFile, DopuskQodRecord>,
      AppendTo<CDopuskQodFile, DopuskQodRecord>, AppendTo<CDopuskQodFile, DopuskQodRecord, 7>},
-    {"SensorPaired", "BTDevice.qav", 106, [] { PairSensor(1); }, [] { return PairSensor(2); },
-     [] { return PairSensor(3); }},
-    {"WheelTypesRewritten", nullptr, 23, Catalogue<CWheelTypeFile, WheelTypeRecord>,
-     [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }, nullptr},
-    {"ToleranceSetsRewrittenToNone", nullptr, 16, Catalogue<CDopuskQavFile, DopuskQavRecord>,
-     [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(2); }, nullptr},
+    {"SensorPaired", "BTDevice.qav", 106, Catalogue<CBTDeviceFile, BTDeviceRecord>,
+     AppendTo<CBTDeviceFile, BTDeviceRecord>, AppendTo<CBTDeviceFile, BTDeviceRecord, 7>},
+    {"WheelTypesRewritten", nullptr, 39, Catalogue<CWheelTypeFile, WheelTypeRecord>,
+     [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }, [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }},
+    {"ToleranceSetsRewrittenToNone", nullptr, 32, Catalogue<CDopuskQavFile, DopuskQavRecord>,
+     [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(2); }, [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(0); }},
     {"SettingsSaved", nullptr, 49, [] { SaveParams(1); }, [] { return SaveParams(2); }, [] { return SaveParams(3); }},
     {"SchemeWritten", nullptr, 46, Nothing, [] { return CSchemeFile().Write(2, 2, 1, u"Cut", 2, 1); },
      [] { return CSchemeFile().Write(1, 2, 1, u"Cut", 2, 1); }},
-    {"ReferenceWritten", nullptr, 46, ReferenceFolder, [] { return WriteReference(7); }, [] { return WriteReference(5); }},
-    {"LanguageChosen", nullptr, 23, LanguageFiles, [] { return CLanguage().WriteIniFile(u"B.LNG") ? 1 : 0; },
-     nullptr},
+    {"ReferenceWritten", nullptr, 46, [] { CreateDirectoryW(u"\\SDMMC\\Autorun\\Refer", nullptr); }, [] { return WriteReference(7); }, [] { return WriteReference(5); }},
+    {"LanguageChosen", nullptr, 46, [] { CreateDirectoryW(u"\\SDMMC\\Autorun\\Language", nullptr); },
+     [] { return CLanguage().WriteIniFile(u"B.LNG") ? 1 : 0; }, [] { return CLanguage().WriteIniFile(u"A.LNG") ? 1 : 0; }},
 };
 
 void PrintTo(const PowerCutWrite& write, std::ostream* out)
