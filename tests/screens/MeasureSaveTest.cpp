@@ -20,6 +20,7 @@
 #include "tests/screens/MeasureScreensTestSupport.h"
 #include "tests/support/CutOffSave.h"
 #include "tests/support/Fields.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 
@@ -676,11 +677,29 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
 
     fs::rename(journal, journal.parent_path() / "kept.qav");
     fs::create_symlink("kept.qav", journal);
-    std::vector<std::u16string> texts;
-    EXPECT_TRUE(PressSave(Position(u"W2", u"0").get(), &texts));
-    EXPECT_TRUE(texts.empty());
+    std::vector<std::u16string> told;
+    EXPECT_TRUE(PressSave(Position(u"W2", u"0").get(), &told));
+    EXPECT_TRUE(told.empty());
     EXPECT_EQ(QavJournal().size(), 2u);
     EXPECT_TRUE(fs::is_symlink(journal));
+
+    // The disc save, over a disc journal it cannot read.
+    WriteSettings(4, 1);
+    root.WriteFile(u"\\SDMMC\\Autorun\\DB\\test.qod", JournalOf<QodJournalRecord>({DiscPosition(u"D1", u"1").get()}));
+    const std::string discBefore = JournalBytes(u"qod");
+    WheelMeasurement(100);
+    std::vector<std::u16string> texts;
+    int result = -1;
+    OpenMeasuring(nullptr, DiscPosition(u"D1", u"1").get(), 0, [&](CMeasureDlg& s) {
+        qtest::AnswerBox(&texts);
+        qplat::FailFileReadsAfter(0);
+        result = s.SaveQodRecord();
+        qplat::FailFileReadsAfter(-1);
+    });
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], qtest::LanguageText(SCREEN_JOURNAL_UNREADABLE));
+    EXPECT_TRUE(JournalBytes(u"qod") == discBefore) << "nothing written";
 }
 
 // A journal held back by an axle save that was cut off and cannot be undone:
