@@ -94,16 +94,17 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className)
     return RegisterClassW(&wc);
 }
 
-BOOL InitInstance(HINSTANCE instance, int show)
+namespace {
+
+bool s_claimedBeforeScreen = false;
+
+// The program's claim on the device root: Started when this copy holds it.
+StartOutcome ClaimCard(HINSTANCE instance)
 {
-    s_outcome = StartOutcome::Failed;
-    g_hInstance = instance;
-    SHInitExtraControls();
     WCHAR title[kTextChars] = {};
     WCHAR className[kTextChars] = {};
     LoadStringW(instance, IDS_APP_TITLE, title, kTextChars);
     LoadStringW(instance, IDS_APP_CLASS, className, kTextChars);
-
     // The claim is held for the life of the process, so two copies started at
     // once cannot both pass the check.
     std::string why;
@@ -116,17 +117,38 @@ BOOL InitInstance(HINSTANCE instance, int show)
         claim = qplat::ClaimMainWindowName(className, &guardWhy);
         if (claim == qplat::InstanceClaim::CannotClaim) {
             std::fprintf(stderr, "Qav5_PA: %s, and %s: not starting\n", why.c_str(), guardWhy.c_str());
-            s_outcome = StartOutcome::Unguarded;
-            return FALSE;
+            return StartOutcome::Unguarded;
         }
         if (claim == qplat::InstanceClaim::Claimed)
             std::fprintf(stderr, "Qav5_PA: %s; only the window check keeps a second copy away\n", why.c_str());
     }
     if (claim == qplat::InstanceClaim::HeldByAnother) {
         BringOtherCopyToFront(className, title);
-        s_outcome = StartOutcome::AnotherInstance;
-        return FALSE;
+        return StartOutcome::AnotherInstance;
     }
+    return StartOutcome::Started;
+}
+
+}  // namespace
+
+StartOutcome ClaimDeviceRoot(HINSTANCE instance)
+{
+    s_outcome = ClaimCard(instance);
+    s_claimedBeforeScreen = s_outcome == StartOutcome::Started;
+    return s_outcome;
+}
+
+BOOL InitInstance(HINSTANCE instance, int show)
+{
+    g_hInstance = instance;
+    SHInitExtraControls();
+    WCHAR title[kTextChars] = {};
+    WCHAR className[kTextChars] = {};
+    LoadStringW(instance, IDS_APP_TITLE, title, kTextChars);
+    LoadStringW(instance, IDS_APP_CLASS, className, kTextChars);
+    s_outcome = s_claimedBeforeScreen ? StartOutcome::Started : ClaimCard(instance);
+    if (s_outcome != StartOutcome::Started) return FALSE;
+    s_outcome = StartOutcome::Failed;
     TellMissingProgramFiles();
     // A save that a kill or a power cut stopped half-way is undone before
     // anything reads the journals, catalogues or paired sensors; only now,

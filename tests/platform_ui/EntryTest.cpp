@@ -224,16 +224,34 @@ TEST(Entry, RunEntryRunsWinMainOnTheChosenRootAndStopsThePresenter)
     o.root = root.Path();
     o.headless = true;
     HINSTANCE seen = nullptr;
-    int rc = qplat::RunEntry(o, [&](HINSTANCE instance, LPWSTR commandLine) {
-        seen = instance;
-        EXPECT_EQ(qplat::DeviceRoot(), root.Path());
-        EXPECT_EQ(qplat::ActivePresenter(), qplat::PresenterKind::Headless);
-        EXPECT_TRUE(commandLine && commandLine[0] == 0);
-        return 7;
-    });
+    // The single-copy check comes first, on the chosen root, with no screen
+    // (no window) yet; its -1 goes on, a status ends the run there.
+    std::vector<qplat::PresenterKind> claimedWith;
+    auto claim = [&](int status) {
+        return [&, status](HINSTANCE instance) {
+            EXPECT_EQ(instance, qplat::ProgramInstance());
+            EXPECT_EQ(qplat::DeviceRoot(), root.Path());
+            claimedWith.push_back(qplat::ActivePresenter());
+            return status;
+        };
+    };
+    int rc = qplat::RunEntry(
+        o,
+        [&](HINSTANCE instance, LPWSTR commandLine) {
+            seen = instance;
+            EXPECT_EQ(qplat::DeviceRoot(), root.Path());
+            EXPECT_EQ(qplat::ActivePresenter(), qplat::PresenterKind::Headless);
+            EXPECT_TRUE(commandLine && commandLine[0] == 0);
+            return 7;
+        },
+        claim(-1));
     EXPECT_EQ(rc, 7);
     EXPECT_EQ(seen, qplat::ProgramInstance());
     EXPECT_EQ(qplat::ActivePresenter(), qplat::PresenterKind::None);
+    seen = nullptr;
+    EXPECT_EQ(qplat::RunEntry(o, [&](HINSTANCE instance, LPWSTR) { return seen = instance, 7; }, claim(0)), 0);
+    EXPECT_EQ(seen, nullptr) << "a second copy's program never runs";
+    EXPECT_EQ(claimedWith, std::vector<qplat::PresenterKind>(2, qplat::PresenterKind::None));
     o.script = root.Path() + "/no-such-script.txt";
     EXPECT_EQ(qplat::RunEntry(o, [](HINSTANCE, LPWSTR) { return 0; }), 2);
 }

@@ -141,6 +141,23 @@ TEST_F(InstanceClaimRun, ARootReachedThroughALinkIsTheSameRootToTheWindowCheck)
     EXPECT_FALSE(fs::exists(secondShot)) << "the copy started through the link never ran its script";
 }
 
+// The single-copy check comes before the screen: a second copy whose display
+// cannot open a window, and that has no script, still hands over to the first.
+// (A window of its own, mapped before the check, would take the first's keys.)
+TEST_F(InstanceClaimRun, ASecondCopyHandsOverBeforeItOpensAWindow)
+{
+    const fs::path firstShot = dir / "first.png", errPath = dir / "second.err";
+    BackgroundCopy first(*this, "wait 300\nsnapshot " + firstShot.string() + "\nwait 600000\nquit\n",
+                         dir / "first.pid");
+    ASSERT_TRUE(qtest::AwaitFile(firstShot)) << "the first copy did not come up";
+    const int raw = std::system(("env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 DISPLAY=:gone '" +
+                                 std::string(QAV5_BINARY_DIR) + "/shell/Qav5_PA' --root '" + root.Path() + "' 2>'" +
+                                 errPath.string() + "'")
+                                    .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << qtest::ReadHostFile(errPath);
+    EXPECT_EQ(first.Closed(), 0) << first.err;
+}
+
 TEST_F(InstanceClaimRun, ASecondStartWakesACopyAsleepWithoutAWindowAndSaysSo)
 {
     // The start screen's power key closes the program's windows, then the
