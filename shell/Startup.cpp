@@ -68,11 +68,18 @@ void TellMissingProgramFiles()
         missing += u"Language\\";
         if (IsFolder(missing)) return;
     }
+    // Without a card named in the registry the program folder is "\Autorun\"
+    // in the root itself, where no card was ever laid out: the line says why
+    // it is not democard's "\SDMMC\Autorun\".
+    const bool noCard = missing.rfind(u"\\Autorun\\", 0) == 0;
     const std::string root = qplat::DeviceRoot();
     std::fprintf(stderr,
-                 "Qav5_PA: the device root %s has no folder %s (%s), so the screens show text ids instead of "
+                 "Qav5_PA: the device root %s has no folder %s (%s)%s, so the screens show text ids instead of "
                  "texts; lay out a demo card there with: build/<dir>/tools/democard/democard --root %s --data data\n",
-                 root.c_str(), qplat::ToUtf8(missing).c_str(), qplat::HostPath(missing).c_str(), root.c_str());
+                 root.c_str(), qplat::ToUtf8(missing).c_str(), qplat::HostPath(missing).c_str(),
+                 noCard ? ": its registry names no storage card (democard names \\SDMMC, and lays out \\SDMMC\\Autorun\\)"
+                        : "",
+                 root.c_str());
 }
 
 }  // namespace
