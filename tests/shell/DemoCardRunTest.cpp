@@ -6,7 +6,10 @@
 // on the reference list, and the next measurement is compared with it.
 // The README's example sessions run word for word on such a card.
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -376,6 +379,49 @@ TEST_F(DemoCardRun, ASecondRunKeepsWhatTheOperatorChose)
     EXPECT_EQ(root.ReadFile(u"\\SDMMC\\Autorun\\DB\\Demo.qav"), "the operator's measurements");
     EXPECT_TRUE(root.Exists(u"\\SDMMC\\Autorun\\DB\\Demo.qod"));
     EXPECT_EQ(root.ReadFile(u"\\SDMMC\\Autorun\\Dopusk.qod").size(), sizeof(DopuskQodRecord));
+}
+
+// tools/install-deps asks apt-get only for what dpkg has not installed, so a
+// second start needs neither the network nor root; tools/run-demo takes --root
+// as the demo's root, refuses a second one before it installs or builds
+// anything, and hands over to a program that runs on that root. Stand-ins for
+// dpkg-query, apt-get, sudo and cmake log what they were asked.
+TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
+{
+    const fs::path bin = dir / "bin", log = dir / "asked.txt", out = dir / "out.txt";
+    fs::create_directories(bin);
+    for (const auto& [name, body] : std::vector<std::pair<std::string, std::string>>{
+             {"dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
+             {"apt-get", "echo apt-get \"$@\" >>\"$LOG\""},
+             {"sudo", "exec \"$@\""},
+             {"cmake", "echo cmake >>\"$LOG\"; [ -n \"$CMAKE_OK\" ]"}}) {
+        std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    auto run = [&](const std::string& env, const std::string& tool, const std::string& args) {
+        fs::remove(log);
+        const int raw = std::system(("PATH='" + bin.string() + "':\"$PATH\" LOG='" + log.string() + "' QAV5_ROOT='" +
+                                     (dir / "other").string() + "' " + env + " '" + QAV5_SOURCE_DIR + "/tools/" + tool +
+                                     "' " + args + " >'" + out.string() + "' 2>&1")
+                                        .c_str());
+        return std::to_string(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1) + "|" + ReadHostFile(out) + "|" +
+               (fs::exists(log) ? ReadHostFile(log) : "");
+    };
+    EXPECT_EQ(run("MISSING=", "install-deps", ""), "0||");
+    EXPECT_EQ(run("MISSING='libpng-dev xvfb'", "install-deps", ""),
+              "0|install-deps: installing libpng-dev xvfb\n|apt-get update\n"
+              "apt-get install -y --no-install-recommends libpng-dev xvfb\n");
+    EXPECT_EQ(run("MISSING=xvfb", "run-demo", "--root /tmp/a --root=/tmp/b"),
+              "2|run-demo: option --root is given twice\n|");
+    // A program holds the root given: run-demo builds, then hands over to it.
+    const std::string held = fs::canonical(root.Path()).string();
+    fs::create_directories(held + "/.qav5-platform");
+    const int lock = ::open((held + "/.qav5-platform/instance-QAV5_PA.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+    const std::string handed = run("QAV5_NO_INSTALL=1 CMAKE_OK=1", "run-demo", "--root '" + held + "' --headless");
+    ::close(lock);
+    EXPECT_NE(handed.find("|run-demo: a program runs on " + held + " already: handing over to it\n"), std::string::npos)
+        << handed;
 }
 
 // The README's example sessions, word for word, from the top folder of the
