@@ -13,9 +13,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,6 +105,34 @@ std::vector<ReadmeStep> ReadmeSessions()
         }
     }
     return steps;
+}
+
+// The indented lines of a README section, each as its words (quotes dropped).
+std::vector<std::vector<std::string>> ReadmeCommands(const std::string& heading)
+{
+    std::istringstream in(ReadSourceFile("README.md"));
+    std::vector<std::vector<std::string>> commands;
+    bool section = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) section = line == heading;
+        if (!section || line.rfind("    ", 0) != 0) continue;
+        line.erase(std::remove(line.begin(), line.end(), '\''), line.end());
+        std::istringstream words(line);
+        commands.emplace_back();
+        for (std::string word; words >> word;) commands.back().push_back(word);
+    }
+    return commands;
+}
+
+// What a shell command prints on its standard output.
+std::string Printed(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        for (char chunk[4096]; size_t n = std::fread(chunk, 1, sizeof chunk, pipe);) text.append(chunk, n);
+        ::pclose(pipe);
+    }
+    return text;
 }
 
 // `text` with every `from` replaced by `to`.
@@ -498,6 +528,53 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
             << command;
     ASSERT_FALSE(snapshots.empty());
     for (const std::string& png : snapshots) EXPECT_EQ(ReadPngFile(png).width, 480) << png;
+
+    // The developer section's commands name the folder of the quick build
+    // (its first command), or with the sanitizer settings the folder
+    // tools/run-tests builds with them, and those settings as it exports
+    // them; the tests they pick by name exist in this build.
+    std::map<std::string, std::string> folderOf, exported;
+    std::istringstream runTests(ReadSourceFile("tools/run-tests"));
+    for (std::string line; std::getline(runTests, line);) {
+        const size_t b = line.find(" -B "), eq = line.find('=');
+        if (line.rfind("cmake -S . -B ", 0) == 0)
+            folderOf[line.find("THREAD=ON") != std::string::npos ? "TSAN_OPTIONS" : "ASAN_OPTIONS"] =
+                line.substr(b + 4, line.find(' ', b + 4) - b - 4);
+        if (line.rfind("export ", 0) == 0) exported[line.substr(7, eq - 7)] = line.substr(eq + 1);
+    }
+    const std::vector<std::vector<std::string>> commands = ReadmeCommands("## For developers");
+    ASSERT_GE(commands.size(), 7u);
+    ASSERT_EQ(commands[0].size(), 6u);
+    folderOf[""] = commands[0][4];  // cmake -S . -B FOLDER -D...
+    int picked = 0;
+    for (const std::vector<std::string>& words : commands) {
+        std::string line, kind, folder;
+        for (const std::string& w : words) line += w + " ";
+        for (size_t i = 0; i < words.size(); ++i) {
+            const std::string& w = words[i];
+            const size_t eq = w.find('='), tests = w.find("/tests/");
+            if (w[0] != '-' && eq != std::string::npos && eq > 0) {
+                EXPECT_EQ(w.substr(eq + 1), exported[w.substr(0, eq)]) << line;
+                if (w.find("SAN_OPTIONS") == 1) kind = w.substr(0, eq);
+            }
+            if (i + 1 < words.size() && (w == "--test-dir" || w == "-B" || w == "--build")) folder = words[i + 1];
+            if (tests != std::string::npos && folder.empty()) folder = w.substr(0, tests);
+            const std::string binary = QAV5_BINARY_DIR;
+            if (w == "-R" && i + 1 < words.size()) {
+                ++picked;
+                EXPECT_EQ(Printed("ctest --test-dir '" + binary + "' -N -R '" + words[i + 1] + "'").find("Total Tests: 0"),
+                          std::string::npos) << line;
+            }
+            if (w.rfind("--gtest_filter=", 0) == 0 && i > 0) {
+                ++picked;
+                const std::string program = binary + words[i - 1].substr(words[i - 1].find("/tests/"));
+                EXPECT_NE(Printed("'" + program + "' --gtest_list_tests '" + w + "'").find("\n  "), std::string::npos)
+                    << line;
+            }
+        }
+        EXPECT_EQ(folder, folderOf[kind]) << line;
+    }
+    EXPECT_EQ(picked, 4) << "a test picked by -R in each build, one by --gtest_filter";
 }
 
 }  // namespace
