@@ -224,34 +224,30 @@ TEST(Entry, RunEntryRunsWinMainOnTheChosenRootAndStopsThePresenter)
     o.root = root.Path();
     o.headless = true;
     HINSTANCE seen = nullptr;
-    // The single-copy check comes first, on the chosen root, with no screen
-    // (no window) yet; its -1 goes on, a status ends the run there.
-    std::vector<qplat::PresenterKind> claimedWith;
-    auto claim = [&](int status) {
-        return [&, status](HINSTANCE instance) {
-            EXPECT_EQ(instance, qplat::ProgramInstance());
-            EXPECT_EQ(qplat::DeviceRoot(), root.Path());
-            claimedWith.push_back(qplat::ActivePresenter());
-            return status;
-        };
-    };
-    int rc = qplat::RunEntry(
-        o,
-        [&](HINSTANCE instance, LPWSTR commandLine) {
-            seen = instance;
-            EXPECT_EQ(qplat::DeviceRoot(), root.Path());
-            EXPECT_EQ(qplat::ActivePresenter(), qplat::PresenterKind::Headless);
-            EXPECT_TRUE(commandLine && commandLine[0] == 0);
-            return 7;
-        },
-        claim(-1));
+    int rc = qplat::RunEntry(o, [&](HINSTANCE instance, LPWSTR commandLine) {
+        seen = instance;
+        EXPECT_EQ(qplat::DeviceRoot(), root.Path());
+        EXPECT_EQ(qplat::ActivePresenter(), qplat::PresenterKind::Headless);
+        EXPECT_TRUE(commandLine && commandLine[0] == 0);
+        return 7;
+    });
     EXPECT_EQ(rc, 7);
     EXPECT_EQ(seen, qplat::ProgramInstance());
     EXPECT_EQ(qplat::ActivePresenter(), qplat::PresenterKind::None);
-    seen = nullptr;
-    EXPECT_EQ(qplat::RunEntry(o, [&](HINSTANCE instance, LPWSTR) { return seen = instance, 7; }, claim(0)), 0);
-    EXPECT_EQ(seen, nullptr) << "a second copy's program never runs";
-    EXPECT_EQ(claimedWith, std::vector<qplat::PresenterKind>(2, qplat::PresenterKind::None));
+    // The single-copy check comes first, on the chosen root, before any screen
+    // (any window) exists: its -1 goes on, a status ends the run there.
+    using Kind = qplat::PresenterKind;
+    std::vector<Kind> order;
+    auto claim = [&](int status) {
+        return [&, status](HINSTANCE) {
+            EXPECT_EQ(qplat::DeviceRoot(), root.Path());
+            return order.push_back(qplat::ActivePresenter()), status;
+        };
+    };
+    auto program = [&](HINSTANCE, LPWSTR) { return order.push_back(qplat::ActivePresenter()), 7; };
+    EXPECT_EQ(qplat::RunEntry(o, program, claim(-1)), 7);
+    EXPECT_EQ(qplat::RunEntry(o, program, claim(0)), 0) << "a second copy's program never runs";
+    EXPECT_EQ(order, (std::vector<Kind>{Kind::None, Kind::Headless, Kind::None}));
     o.script = root.Path() + "/no-such-script.txt";
     EXPECT_EQ(qplat::RunEntry(o, [](HINSTANCE, LPWSTR) { return 0; }), 2);
 }

@@ -18,9 +18,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "measurement/ReferStore.h"
@@ -61,20 +63,12 @@ struct RunDemoSensor {
 const RunDemoSensor& RunDemo()
 {
     static const RunDemoSensor sensor = [] {
-        std::istringstream in(ReadSourceFile("tools/run-demo"));
-        RunDemoSensor s;
-        for (std::string line; std::getline(in, line);) {
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            std::string value = line.substr(eq + 1);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            const std::string key = line.substr(0, eq);
-            if (key == "address") s.address = value;
-            if (key == "name") s.name = value;
-            if (key == "pin") s.pin = value;
-        }
-        return s;
+        const std::string text = ReadSourceFile("tools/run-demo");
+        auto value = [&](const std::string& key) {
+            std::smatch m;
+            return std::regex_search(text, m, std::regex("\n" + key + "=\"?([^\"\n]*)")) ? m[1].str() : "";
+        };
+        return RunDemoSensor{value("address"), value("name"), value("pin")};
     }();
     return sensor;
 }
@@ -84,44 +78,30 @@ struct ReadmeStep {
     std::string command;
     std::vector<std::string> output;
 };
-// The sessions ("    $ " lines) of the README's section on headless runs.
-std::vector<ReadmeStep> ReadmeSessions()
+// The indented lines of a README section, an empty one where a block ends.
+std::vector<std::string> ReadmeLines(const std::string& heading)
 {
     std::istringstream in(ReadSourceFile("README.md"));
-    std::vector<ReadmeStep> steps;
-    bool section = false, session = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("## ", 0) == 0) section = line == "## Screen, headless runs and scripts";
-        if (!section || line.rfind("    ", 0) != 0) {
-            session = false;
-            continue;
-        }
-        line.erase(0, 4);
-        if (line.rfind("$ ", 0) == 0) {
-            steps.push_back({line.substr(2), {}});
-            session = true;
-        } else if (session) {
-            steps.back().output.push_back(line);
-        }
-    }
-    return steps;
-}
-
-// The indented lines of a README section, each as its words (quotes dropped).
-std::vector<std::vector<std::string>> ReadmeCommands(const std::string& heading)
-{
-    std::istringstream in(ReadSourceFile("README.md"));
-    std::vector<std::vector<std::string>> commands;
+    std::vector<std::string> lines;
     bool section = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("## ", 0) == 0) section = line == heading;
-        if (!section || line.rfind("    ", 0) != 0) continue;
-        line.erase(std::remove(line.begin(), line.end(), '\''), line.end());
-        std::istringstream words(line);
-        commands.emplace_back();
-        for (std::string word; words >> word;) commands.back().push_back(word);
+        if (section) lines.push_back(line.rfind("    ", 0) == 0 ? line.substr(4) : "");
     }
-    return commands;
+    return lines;
+}
+// The sessions ("$ " lines and what follows them in their block) of the
+// README's section on headless runs.
+std::vector<ReadmeStep> ReadmeSessions()
+{
+    std::vector<ReadmeStep> steps;
+    bool session = false;
+    for (const std::string& line : ReadmeLines("## Screen, headless runs and scripts")) {
+        if (line.rfind("$ ", 0) == 0) steps.push_back({line.substr(2), {}});
+        session = line.rfind("$ ", 0) == 0 || (session && !line.empty());
+        if (session && line.rfind("$ ", 0) != 0) steps.back().output.push_back(line);
+    }
+    return steps;
 }
 
 // What a shell command prints on its standard output.
@@ -418,40 +398,31 @@ TEST_F(DemoCardRun, ASecondRunKeepsWhatTheOperatorChose)
 // dpkg-query, apt-get, sudo and cmake log what they were asked.
 TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
 {
-    const fs::path bin = dir / "bin", log = dir / "asked.txt", out = dir / "out.txt";
+    const fs::path bin = dir / "bin";
     fs::create_directories(bin);
-    for (const auto& [name, body] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [name, body] : std::map<std::string, std::string>{
              {"dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
-             {"apt-get", "echo apt-get \"$@\" >>\"$LOG\""},
-             {"sudo", "exec \"$@\""},
-             {"cmake", "echo cmake >>\"$LOG\"; [ -n \"$CMAKE_OK\" ]"}}) {
+             {"apt-get", "echo apt-get \"$@\""}, {"sudo", "exec \"$@\""}, {"cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"}}) {
         std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
         fs::permissions(bin / name, fs::perms::owner_all);
     }
-    auto run = [&](const std::string& env, const std::string& tool, const std::string& args) {
-        fs::remove(log);
-        const int raw = std::system(("PATH='" + bin.string() + "':\"$PATH\" LOG='" + log.string() + "' QAV5_ROOT='" +
-                                     (dir / "other").string() + "' " + env + " '" + QAV5_SOURCE_DIR + "/tools/" + tool +
-                                     "' " + args + " >'" + out.string() + "' 2>&1")
-                                        .c_str());
-        return std::to_string(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1) + "|" + ReadHostFile(out) + "|" +
-               (fs::exists(log) ? ReadHostFile(log) : "");
+    auto run = [&](const std::string& command) {
+        return Printed("PATH='" + bin.string() + "':\"$PATH\" QAV5_ROOT='" + (dir / "other").string() + "' " +
+                       Replaced(command, "tools/", QAV5_SOURCE_DIR + std::string("/tools/")) + " 2>&1; echo $?");
     };
-    EXPECT_EQ(run("MISSING=", "install-deps", ""), "0||");
-    EXPECT_EQ(run("MISSING='libpng-dev xvfb'", "install-deps", ""),
-              "0|install-deps: installing libpng-dev xvfb\n|apt-get update\n"
-              "apt-get install -y --no-install-recommends libpng-dev xvfb\n");
-    EXPECT_EQ(run("MISSING=xvfb", "run-demo", "--root /tmp/a --root=/tmp/b"),
-              "2|run-demo: option --root is given twice\n|");
+    EXPECT_EQ(run("MISSING= tools/install-deps"), "0\n");
+    EXPECT_EQ(run("MISSING='libpng-dev xvfb' tools/install-deps"),
+              "install-deps: installing libpng-dev xvfb\napt-get update\n"
+              "apt-get install -y --no-install-recommends libpng-dev xvfb\n0\n");
+    EXPECT_EQ(run("MISSING=xvfb tools/run-demo --root /tmp/a --root=/tmp/b"), "run-demo: option --root is given twice\n2\n");
     // A program holds the root given: run-demo builds, then hands over to it.
     const std::string held = fs::canonical(root.Path()).string();
     fs::create_directories(held + "/.qav5-platform");
     const int lock = ::open((held + "/.qav5-platform/instance-QAV5_PA.lock").c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_EQ(0, ::flock(lock, LOCK_EX));
-    const std::string handed = run("QAV5_NO_INSTALL=1 CMAKE_OK=1", "run-demo", "--root '" + held + "' --headless");
+    const std::string handed = run("QAV5_NO_INSTALL=1 CMAKE_OK=1 tools/run-demo --root '" + held + "' --headless");
     ::close(lock);
-    EXPECT_NE(handed.find("|run-demo: a program runs on " + held + " already: handing over to it\n"), std::string::npos)
-        << handed;
+    EXPECT_NE(handed.find("run-demo: a program runs on " + held + " already: handing over to it\n"), handed.npos) << handed;
 }
 
 // The README's example sessions, word for word, from the top folder of the
@@ -530,49 +501,35 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
     for (const std::string& png : snapshots) EXPECT_EQ(ReadPngFile(png).width, 480) << png;
 
     // The developer section's commands name the folder of the quick build
-    // (its first command), or with the sanitizer settings the folder
-    // tools/run-tests builds with them, and those settings as it exports
-    // them; the tests they pick by name exist in this build.
-    std::map<std::string, std::string> folderOf, exported;
-    std::istringstream runTests(ReadSourceFile("tools/run-tests"));
-    for (std::string line; std::getline(runTests, line);) {
-        const size_t b = line.find(" -B "), eq = line.find('=');
-        if (line.rfind("cmake -S . -B ", 0) == 0)
-            folderOf[line.find("THREAD=ON") != std::string::npos ? "TSAN_OPTIONS" : "ASAN_OPTIONS"] =
-                line.substr(b + 4, line.find(' ', b + 4) - b - 4);
-        if (line.rfind("export ", 0) == 0) exported[line.substr(7, eq - 7)] = line.substr(eq + 1);
-    }
-    const std::vector<std::vector<std::string>> commands = ReadmeCommands("## For developers");
-    ASSERT_GE(commands.size(), 7u);
-    ASSERT_EQ(commands[0].size(), 6u);
-    folderOf[""] = commands[0][4];  // cmake -S . -B FOLDER -D...
+    // (its first command), or with the sanitizer settings, as tools/run-tests
+    // exports them, the folder it builds with them; the tests they pick by
+    // name exist in this build.
+    const std::string runTests = ReadSourceFile("tools/run-tests"), binary = QAV5_BINARY_DIR;
+    std::vector<std::string> commands;
+    for (std::string line : ReadmeLines("## For developers"))
+        if (!line.empty()) commands.push_back((line.erase(std::remove(line.begin(), line.end(), '\''), line.end()), line));
+    std::smatch m;
+    std::map<std::string, std::string> folderOf;
+    for (const auto& [kind, text, option] : {std::tuple<std::string, std::string, std::string>{"", commands.at(0), ""},
+                                             {"ASAN", runTests, "-DQAV5_SANITIZE=ON"},
+                                             {"TSAN", runTests, "-DQAV5_SANITIZE_THREAD=ON"}})
+        if (std::regex_search(text, m, std::regex("cmake -S \\. -B (\\S+)[^\n]*" + option))) folderOf[kind] = m[1];
+    ASSERT_EQ(folderOf.size(), 3u) << runTests;
     int picked = 0;
-    for (const std::vector<std::string>& words : commands) {
-        std::string line, kind, folder;
-        for (const std::string& w : words) line += w + " ";
-        for (size_t i = 0; i < words.size(); ++i) {
-            const std::string& w = words[i];
-            const size_t eq = w.find('='), tests = w.find("/tests/");
-            if (w[0] != '-' && eq != std::string::npos && eq > 0) {
-                EXPECT_EQ(w.substr(eq + 1), exported[w.substr(0, eq)]) << line;
-                if (w.find("SAN_OPTIONS") == 1) kind = w.substr(0, eq);
-            }
-            if (i + 1 < words.size() && (w == "--test-dir" || w == "-B" || w == "--build")) folder = words[i + 1];
-            if (tests != std::string::npos && folder.empty()) folder = w.substr(0, tests);
-            const std::string binary = QAV5_BINARY_DIR;
-            if (w == "-R" && i + 1 < words.size()) {
-                ++picked;
-                EXPECT_EQ(Printed("ctest --test-dir '" + binary + "' -N -R '" + words[i + 1] + "'").find("Total Tests: 0"),
-                          std::string::npos) << line;
-            }
-            if (w.rfind("--gtest_filter=", 0) == 0 && i > 0) {
-                ++picked;
-                const std::string program = binary + words[i - 1].substr(words[i - 1].find("/tests/"));
-                EXPECT_NE(Printed("'" + program + "' --gtest_list_tests '" + w + "'").find("\n  "), std::string::npos)
-                    << line;
-            }
+    for (const std::string& c : commands) {
+        static const std::regex setting("(?:^| )([A-Z_]+=\\S+)");
+        for (std::sregex_iterator v(c.begin(), c.end(), setting), end; v != end; ++v)
+            EXPECT_NE(runTests.find("export " + (*v)[1].str() + "\n"), std::string::npos) << c;
+        const std::string kind = c.find("TSAN_") != c.npos ? "TSAN" : c.find("ASAN_") != c.npos ? "ASAN" : "";
+        ASSERT_TRUE(std::regex_search(c, m, std::regex("(?:--test-dir|-B|--build) (\\S+)|(\\S+)/tests/"))) << c;
+        EXPECT_EQ(m[1].matched ? m[1] : m[2], folderOf[kind]) << c;
+        if (std::regex_search(c, m, std::regex(" -R (\\S+)")) && ++picked) {
+            EXPECT_EQ(Printed("ctest --test-dir " + binary + " -N -R '" + m[1].str() + "'").find("Total Tests: 0"),
+                      std::string::npos) << c;
         }
-        EXPECT_EQ(folder, folderOf[kind]) << line;
+        if (std::regex_search(c, m, std::regex("\\S+(/tests/\\S+) (--gtest_filter=\\S+)")) && ++picked) {
+            EXPECT_NE(Printed(binary + m[1].str() + " --gtest_list_tests '" + m[2].str() + "'").find("\n  "), c.npos) << c;
+        }
     }
     EXPECT_EQ(picked, 4) << "a test picked by -R in each build, one by --gtest_filter";
 }
