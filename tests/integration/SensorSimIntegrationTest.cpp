@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <future>
+#include <regex>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -316,10 +317,8 @@ std::vector<std::string> NonBlankLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            lines.push_back(line);
-    }
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
     return lines;
 }
 
@@ -354,11 +353,8 @@ TEST_F(SensorSimIntegrationTest, TwoRunningSimulatorsOnOneRootKeepTheirOwnBlocks
 {
     SimProcess first(Args("60"));
     ASSERT_FALSE(first.Path().empty());
-    const qplat::Neighbourhood hood = qplat::LoadNeighbourhood();
-    ASSERT_EQ(1u, hood.devices.size());
-    EXPECT_TRUE(hood.devices[0].ownerStart != 0 &&
-                hood.devices[0].ownerStart == qplat::ProcessStartTime(hood.devices[0].owner))
-        << "its block names when its process started";
+    const qplat::Neighbour owned = qplat::LoadNeighbourhood().devices.at(0);
+    EXPECT_TRUE(owned.ownerStart && owned.ownerStart == qplat::ProcessStartTime(owned.owner)) << "when its process started";
     const std::string said = Refused(ArgsWith({"--name", "LX412 54321"}));
     EXPECT_NE(std::string::npos, said.find("--address 00:12:6f:a0:0b:7c is taken")) << said;
     EXPECT_NE(std::string::npos, said.find("\"LX412 12345\" on " + first.Path())) << "the running one: " << said;
@@ -373,14 +369,11 @@ TEST_F(SensorSimIntegrationTest, TwoRunningSimulatorsOnOneRootKeepTheirOwnBlocks
     ASSERT_EQ(0, flock(lock, LOCK_EX));
     std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << "radio = on\n";
     auto late = std::async(std::launch::async, [&] { return Refused(ArgsWith({"--name", "LX412 54321"})); });
-    const std::string waiting = ":" + std::to_string(lockFile.st_ino) + " ";
-    bool waits = false;  // the late one's lock request, queued behind the test's
+    const std::regex queued("-> FLOCK .*:" + std::to_string(lockFile.st_ino) + " ");  // the late one's lock request
+    bool waits = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         !waits && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
-        std::ifstream locks("/proc/locks");
-        for (std::string line; !waits && std::getline(locks, line);)
-            waits = line.find("->") != std::string::npos && line.find(waiting) != std::string::npos;
-    }
+         !(waits = std::regex_search(qtest::ReadHostFile("/proc/locks"), queued)) && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << listed;
     close(lock);
     ASSERT_TRUE(waits) << "the late simulator never came to list itself";

@@ -1,15 +1,12 @@
 // The Bluetooth stand-in: the neighbourhood description, inquiry, name query,
 // PINs and signal strength.
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/sensor/SensorTestSupport.h"
@@ -240,9 +237,8 @@ size_t Count(const std::string& text, const std::string& what)
 
 TEST_F(BluetoothStackTest, BlocksOfEndedOwnersAreDroppedWhenReadAndWhenWritten)
 {
-    // One owner ended and was reaped, one ended and was not (a zombie), and
-    // one block names this running process's number with another start: a
-    // killed owner whose number this process got again.
+    // One owner ended and was reaped, one ended and was not (a zombie), one's
+    // number was given to this process since (another start time).
     const pid_t reaped = fork();
     if (reaped == 0)
         _exit(0);

@@ -7,7 +7,6 @@
 // The README's example sessions run word for word on such a card.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -22,7 +21,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "measurement/ReferStore.h"
@@ -31,8 +29,6 @@
 #include "settings/ParamFile.h"
 #include "tests/shell/MeasureRoadSupport.h"
 #include "tools/profilegen/ProfileGen.h"
-
-extern char** environ;
 
 namespace {
 
@@ -135,17 +131,11 @@ protected:
 
     static int RunDemoCard(const std::string& rootPath)
     {
-        const std::string data = std::string(QAV5_SOURCE_DIR) + "/data";
-        std::vector<std::string> args = {QAV5_DEMOCARD,      "--root",        rootPath,       "--data", data,
-                                         "--sensor",         RunDemo().address, RunDemo().name, RunDemo().pin};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, QAV5_DEMOCARD, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const RunDemoSensor& head = RunDemo();
+        const int raw = std::system(("'" + std::string(QAV5_DEMOCARD) + "' --root '" + rootPath + "' --data '" +
+                                     QAV5_SOURCE_DIR + "/data' --sensor " + head.address + " '" + head.name + "' " +
+                                     head.pin).c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
     void StartHead(const std::vector<std::string>& extra = {}, const char* kind = "wheel",
@@ -391,11 +381,9 @@ TEST_F(DemoCardRun, ASecondRunKeepsWhatTheOperatorChose)
     EXPECT_EQ(root.ReadFile(u"\\SDMMC\\Autorun\\Dopusk.qod").size(), sizeof(DopuskQodRecord));
 }
 
-// tools/install-deps asks apt-get only for what dpkg has not installed, so a
-// second start needs neither the network nor root; tools/run-demo takes --root
-// as the demo's root, refuses a second one before it installs or builds
-// anything, and hands over to a program that runs on that root. Stand-ins for
-// dpkg-query, apt-get, sudo and cmake log what they were asked.
+// install-deps asks apt-get only for what dpkg lacks (a second start needs no network nor root);
+// run-demo takes --root as the demo's root, refuses a second one before it installs or builds,
+// and hands over to a program on that root. dpkg-query, apt-get, sudo and cmake are stand-ins.
 TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
 {
     const fs::path bin = dir / "bin";
@@ -500,20 +488,18 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
     ASSERT_FALSE(snapshots.empty());
     for (const std::string& png : snapshots) EXPECT_EQ(ReadPngFile(png).width, 480) << png;
 
-    // The developer section's commands name the folder of the quick build
-    // (its first command), or with the sanitizer settings, as tools/run-tests
-    // exports them, the folder it builds with them; the tests they pick by
-    // name exist in this build.
+    // The developer section's commands name the quick build's folder (its first command), or with
+    // the sanitizer settings tools/run-tests exports, its folder; the tests they pick exist here.
     const std::string runTests = ReadSourceFile("tools/run-tests"), binary = QAV5_BINARY_DIR;
     std::vector<std::string> commands;
     for (std::string line : ReadmeLines("## For developers"))
         if (!line.empty()) commands.push_back((line.erase(std::remove(line.begin(), line.end(), '\''), line.end()), line));
     std::smatch m;
     std::map<std::string, std::string> folderOf;
-    for (const auto& [kind, text, option] : {std::tuple<std::string, std::string, std::string>{"", commands.at(0), ""},
-                                             {"ASAN", runTests, "-DQAV5_SANITIZE=ON"},
-                                             {"TSAN", runTests, "-DQAV5_SANITIZE_THREAD=ON"}})
-        if (std::regex_search(text, m, std::regex("cmake -S \\. -B (\\S+)[^\n]*" + option))) folderOf[kind] = m[1];
+    const std::string builds = commands.at(0) + "\n" + runTests;
+    for (const auto& [kind, option] : std::map<std::string, std::string>{
+             {"", ""}, {"ASAN", "-DQAV5_SANITIZE=ON"}, {"TSAN", "-DQAV5_SANITIZE_THREAD=ON"}})
+        if (std::regex_search(builds, m, std::regex("cmake -S \\. -B (\\S+)[^\n]*" + option))) folderOf[kind] = m[1];
     ASSERT_EQ(folderOf.size(), 3u) << runTests;
     int picked = 0;
     for (const std::string& c : commands) {

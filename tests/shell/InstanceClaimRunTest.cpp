@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -46,12 +47,7 @@ public:
     }
 
 protected:
-    static int Lines(const std::string& text)
-    {
-        int n = 0;
-        for (char c : text) n += c == '\n';
-        return n;
-    }
+    static long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
     fs::path PlatformFolder() const { return fs::path(root.Path()) / ".qav5-platform"; }
 };
@@ -60,6 +56,12 @@ protected:
 // process id known so that it can be asked to close.
 class BackgroundCopy {
 public:
+    // The usual first copy: its start screen up once `shot` is there, then
+    // running until asked to close.
+    BackgroundCopy(InstanceClaimRun& test, const fs::path& shot)
+        : BackgroundCopy(test, "wait 300\nsnapshot " + shot.string() + "\nwait 600000\nquit\n", shot.string() + ".pid")
+    {
+    }
     BackgroundCopy(InstanceClaimRun& test, std::string script, fs::path pidFile, std::string rootPath = "")
         : m_pidFile(std::move(pidFile))
     {
@@ -113,8 +115,7 @@ TEST_F(InstanceClaimRun, WithoutTheLockTheWindowCheckStillTurnsASecondCopyAway)
     const fs::path firstShot = dir / "first.png", secondShot = dir / "second.png";
     // The first copy signals with a snapshot that its start screen is up and
     // runs on until it is asked to close.
-    BackgroundCopy first(*this, "wait 300\nsnapshot " + firstShot.string() + "\nwait 600000\nquit\n",
-                         dir / "first.pid");
+    BackgroundCopy first(*this, firstShot);
     ASSERT_TRUE(qtest::AwaitFile(firstShot)) << "the first copy did not come up";
     std::string err;
     EXPECT_EQ(Run("wait 300\nsnapshot " + secondShot.string() + "\nquit\n", err, "second"), 0) << err;
@@ -132,8 +133,7 @@ TEST_F(InstanceClaimRun, ARootReachedThroughALinkIsTheSameRootToTheWindowCheck)
     const fs::path firstShot = dir / "first.png", secondShot = dir / "second.png";
     std::string err;
     {
-        BackgroundCopy first(*this, "wait 300\nsnapshot " + firstShot.string() + "\nwait 600000\nquit\n",
-                             dir / "first.pid");
+        BackgroundCopy first(*this, firstShot);
         ASSERT_TRUE(qtest::AwaitFile(firstShot)) << "the first copy did not come up";
         EXPECT_EQ(Run("wait 300\nsnapshot " + secondShot.string() + "\nquit\n", err, "second", "", link.string()), 0)
             << err;
@@ -141,14 +141,12 @@ TEST_F(InstanceClaimRun, ARootReachedThroughALinkIsTheSameRootToTheWindowCheck)
     EXPECT_FALSE(fs::exists(secondShot)) << "the copy started through the link never ran its script";
 }
 
-// The single-copy check comes before the screen: a second copy whose display
-// cannot open a window, and that has no script, still hands over to the first.
-// (A window of its own, mapped before the check, would take the first's keys.)
+// The single-copy check comes before the screen (a window mapped before it would take the first
+// copy's keys): a second copy that can open no window and has no script still hands over.
 TEST_F(InstanceClaimRun, ASecondCopyHandsOverBeforeItOpensAWindow)
 {
     const fs::path firstShot = dir / "first.png", errPath = dir / "second.err";
-    BackgroundCopy first(*this, "wait 300\nsnapshot " + firstShot.string() + "\nwait 600000\nquit\n",
-                         dir / "first.pid");
+    BackgroundCopy first(*this, firstShot);
     ASSERT_TRUE(qtest::AwaitFile(firstShot)) << "the first copy did not come up";
     const int raw = std::system(("env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 DISPLAY=:gone '" +
                                  std::string(QAV5_BINARY_DIR) + "/shell/Qav5_PA' --root '" + root.Path() + "' 2>'" +

@@ -443,9 +443,8 @@ TEST_F(ProgramRun, ANamedDriverThatShowsNothingRunsWithoutAScriptOrADisplay)
 TEST_F(ProgramRun, ARootWithoutTheProgramsFilesIsSaidWithTheCommandThatLaysOutACard)
 {
     const fs::path errors = dir / "errors.txt";
-    // The card laid out, then without its language folder, then without the program folder, then
-    // without the registry that names the card: the program folder is then the root's own
-    // "\Autorun\", and the line says why it is not democard's.
+    // The card laid out, then without its language folder, the program folder, and the registry that
+    // names the card (the program folder is then the root's own "\Autorun\", and the line says so).
     for (const std::string missing :
          {"", "\\SDMMC\\Autorun\\Language\\", "\\SDMMC\\Autorun\\", "\\Autorun\\"}) {
         SCOPED_TRACE(missing);
