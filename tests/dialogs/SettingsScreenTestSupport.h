@@ -14,6 +14,7 @@
 #include "platform/WinText.h"
 #include "settings/CatalogFiles.h"
 #include "settings/ParamFile.h"
+#include "tests/support/faults/CardFaults.h"
 #include "tests/ui/DialogTestSupport.h"
 
 namespace qtest {

@@ -19,6 +19,7 @@
 #include "tests/screens/MeasureScreensTestSupport.h"
 #include "tests/support/CutOffSave.h"
 #include "tests/support/Fields.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 
@@ -648,6 +649,24 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
         EXPECT_EQ(texts[0], qtest::LanguageText(f.told));
         EXPECT_TRUE(JournalBytes(u"qav") == before) << "nothing written";
     }
+
+    // The disc save, over a disc journal it cannot read.
+    WriteSettings(4, 1);
+    root.WriteFile(u"\\SDMMC\\Autorun\\DB\\test.qod", JournalOf<QodJournalRecord>({DiscPosition(u"D1", u"1").get()}));
+    const std::string discBefore = JournalBytes(u"qod");
+    WheelMeasurement(100);
+    std::vector<std::u16string> texts;
+    int result = -1;
+    OpenMeasuring(nullptr, DiscPosition(u"D1", u"1").get(), 0, [&](CMeasureDlg& s) {
+        qtest::AnswerBox(&texts);
+        qplat::FailFileReadsAfter(0);
+        result = s.SaveQodRecord();
+        qplat::FailFileReadsAfter(-1);
+    });
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], qtest::LanguageText(SCREEN_JOURNAL_UNREADABLE));
+    EXPECT_TRUE(JournalBytes(u"qod") == discBefore) << "nothing written";
 }
 
 // A journal held back by an axle save that was cut off and cannot be undone:
