@@ -77,7 +77,8 @@ void TellMissingProgramFiles()
                  "Qav5_PA: the device root %s has no folder %s (%s)%s, so the screens show text ids instead of "
                  "texts; lay out a demo card there with: build/<dir>/tools/democard/democard --root %s --data data\n",
                  root.c_str(), qplat::ToUtf8(missing).c_str(), qplat::HostPath(missing).c_str(),
-                 noCard ? ": its registry names no storage card (democard names \\SDMMC, and lays out \\SDMMC\\Autorun\\)"
+                 noCard ? ": its registry names no storage card (democard names \\SDMMC, and lays out "
+                          "\\SDMMC\\Autorun\\)"
                         : "",
                  root.c_str());
 }

@@ -354,7 +354,8 @@ TEST_F(SensorSimIntegrationTest, TwoRunningSimulatorsOnOneRootKeepTheirOwnBlocks
     SimProcess first(Args("60"));
     ASSERT_FALSE(first.Path().empty());
     const qplat::Neighbour owned = qplat::LoadNeighbourhood().devices.at(0);
-    EXPECT_TRUE(owned.ownerStart && owned.ownerStart == qplat::ProcessStartTime(owned.owner)) << "when its process started";
+    EXPECT_TRUE(owned.ownerStart && owned.ownerStart == qplat::ProcessStartTime(owned.owner))
+        << "when its process started";
     const std::string said = Refused(ArgsWith({"--name", "LX412 54321"}));
     EXPECT_NE(std::string::npos, said.find("--address 00:12:6f:a0:0b:7c is taken")) << said;
     EXPECT_NE(std::string::npos, said.find("\"LX412 12345\" on " + first.Path())) << "the running one: " << said;
@@ -372,7 +373,8 @@ TEST_F(SensorSimIntegrationTest, TwoRunningSimulatorsOnOneRootKeepTheirOwnBlocks
     const std::regex queued("-> FLOCK .*:" + std::to_string(lockFile.st_ino) + " ");  // the late one's lock request
     bool waits = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         !(waits = std::regex_search(qtest::ReadHostFile("/proc/locks"), queued)) && std::chrono::steady_clock::now() < end;)
+         !(waits = std::regex_search(qtest::ReadHostFile("/proc/locks"), queued)) &&
+         std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << listed;
     close(lock);

@@ -259,7 +259,8 @@ TEST_F(BluetoothStackTest, BlocksOfEndedOwnersAreDroppedWhenReadAndWhenWritten)
                              std::to_string(zombie) +
                              "\n"
                              "[device]\naddress = 000000000003\nname = QUN 33333\nowner = " +
-                             std::to_string(getpid()) + "\nowner-start = " + std::to_string(qplat::ProcessStartTime(getpid())) +
+                             std::to_string(getpid()) +
+                             "\nowner-start = " + std::to_string(qplat::ProcessStartTime(getpid())) +
                              "\n"
                              "[device]\naddress = 000000000004\nname = QEM 44444\n"
                              "[device]\naddress = 000000000006\nname = QUN 66666\nowner = " +

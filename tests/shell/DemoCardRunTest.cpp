@@ -60,8 +60,8 @@ const RunDemoSensor& RunDemo()
 {
     static const RunDemoSensor sensor = [] {
         const std::string text = ReadSourceFile("tools/run-demo");
+        std::smatch m;
         auto value = [&](const std::string& key) {
-            std::smatch m;
             return std::regex_search(text, m, std::regex("\n" + key + "=\"?([^\"\n]*)")) ? m[1].str() : "";
         };
         return RunDemoSensor{value("address"), value("name"), value("pin")};
@@ -390,7 +390,9 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
     fs::create_directories(bin);
     for (const auto& [name, body] : std::map<std::string, std::string>{
              {"dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
-             {"apt-get", "echo apt-get \"$@\""}, {"sudo", "exec \"$@\""}, {"cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"}}) {
+             {"apt-get", "echo apt-get \"$@\""},
+             {"sudo", "exec \"$@\""},
+             {"cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"}}) {
         std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
         fs::permissions(bin / name, fs::perms::owner_all);
     }
@@ -402,7 +404,8 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
     EXPECT_EQ(run("MISSING='libpng-dev xvfb' tools/install-deps"),
               "install-deps: installing libpng-dev xvfb\napt-get update\n"
               "apt-get install -y --no-install-recommends libpng-dev xvfb\n0\n");
-    EXPECT_EQ(run("MISSING=xvfb tools/run-demo --root /tmp/a --root=/tmp/b"), "run-demo: option --root is given twice\n2\n");
+    EXPECT_EQ(run("MISSING=xvfb tools/run-demo --root /tmp/a --root=/tmp/b"),
+              "run-demo: option --root is given twice\n2\n");
     // A program holds the root given: run-demo builds, then hands over to it.
     const std::string held = fs::canonical(root.Path()).string();
     fs::create_directories(held + "/.qav5-platform");
@@ -410,7 +413,8 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
     ASSERT_EQ(0, ::flock(lock, LOCK_EX));
     const std::string handed = run("QAV5_NO_INSTALL=1 CMAKE_OK=1 tools/run-demo --root '" + held + "' --headless");
     ::close(lock);
-    EXPECT_NE(handed.find("run-demo: a program runs on " + held + " already: handing over to it\n"), handed.npos) << handed;
+    EXPECT_NE(handed.find("run-demo: a program runs on " + held + " already: handing over to it\n"), handed.npos)
+        << handed;
 }
 
 // The README's example sessions, word for word, from the top folder of the
@@ -493,7 +497,8 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
     const std::string runTests = ReadSourceFile("tools/run-tests"), binary = QAV5_BINARY_DIR;
     std::vector<std::string> commands;
     for (std::string line : ReadmeLines("## For developers"))
-        if (!line.empty()) commands.push_back((line.erase(std::remove(line.begin(), line.end(), '\''), line.end()), line));
+        if (!line.empty())
+            commands.push_back((line.erase(std::remove(line.begin(), line.end(), '\''), line.end()), line));
     std::smatch m;
     std::map<std::string, std::string> folderOf;
     const std::string builds = commands.at(0) + "\n" + runTests;
@@ -514,7 +519,8 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
                       std::string::npos) << c;
         }
         if (std::regex_search(c, m, std::regex("\\S+(/tests/\\S+) (--gtest_filter=\\S+)")) && ++picked) {
-            EXPECT_NE(Printed(binary + m[1].str() + " --gtest_list_tests '" + m[2].str() + "'").find("\n  "), c.npos) << c;
+            EXPECT_NE(Printed(binary + m[1].str() + " --gtest_list_tests '" + m[2].str() + "'").find("\n  "), c.npos)
+                << c;
         }
     }
     EXPECT_EQ(picked, 4) << "a test picked by -R in each build, one by --gtest_filter";

@@ -26,9 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 class InstanceClaimRun : public qtest::ProgramRunTest {
-protected:
+public:
     // Runs the program on the root with the script (through `prefix`, a
-    // command that starts it); its status, and its standard error in `err`.
+    // command that starts it), here or for a copy in the background; its
+    // status, and its standard error in `err`.
     int Run(const std::string& script, std::string& err, const std::string& name = "script",
             const std::string& prefix = "", std::string rootPath = "")
     {
@@ -37,13 +38,6 @@ protected:
         const int status = qtest::RunProgramScript(rootPath, dir / (name + ".txt"), script, errPath, prefix);
         err = qtest::ReadHostFile(errPath);
         return status;
-    }
-
-public:
-    int RunCopy(const std::string& script, std::string& err, const std::string& name, const std::string& prefix,
-                const std::string& rootPath)
-    {
-        return Run(script, err, name, prefix, rootPath);
     }
 
 protected:
@@ -66,7 +60,7 @@ public:
         : m_pidFile(std::move(pidFile))
     {
         m_thread = std::thread([this, &test, script, rootPath] {
-            status = test.RunCopy(script, err, "first", "sh -c 'echo $$ > \"" + m_pidFile.string() +
+            status = test.Run(script, err, "first", "sh -c 'echo $$ > \"" + m_pidFile.string() +
                                                            "\"; exec \"$0\" \"$@\"' ", rootPath);
             ended = true;
         });
