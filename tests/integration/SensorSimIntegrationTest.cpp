@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <future>
-#include <regex>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -370,10 +369,16 @@ TEST_F(SensorSimIntegrationTest, TwoRunningSimulatorsOnOneRootKeepTheirOwnBlocks
     ASSERT_EQ(0, flock(lock, LOCK_EX));
     std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << "radio = on\n";
     auto late = std::async(std::launch::async, [&] { return Refused(ArgsWith({"--name", "LX412 54321"})); });
-    const std::regex queued("-> FLOCK .*:" + std::to_string(lockFile.st_ino) + " ");  // the late one's lock request
+    // The late one's lock request, queued behind ours.
+    const auto queued = [inode = ":" + std::to_string(lockFile.st_ino) + " "] {
+        std::istringstream locks(qtest::ReadHostFile("/proc/locks"));
+        for (std::string line; std::getline(locks, line);)
+            if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+        return false;
+    };
     bool waits = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         !(waits = std::regex_search(qtest::ReadHostFile("/proc/locks"), queued)) &&
+         !(waits = queued()) &&
          std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << listed;
