@@ -43,9 +43,11 @@ public:
     CTypeItemDlg();
     ~CTypeItemDlg();
 
-    // Row -1 creates an entry, any other row edits that catalogue entry.
-    // Always true: close and OK both end the screen with 273.
-    BOOL DoModal(HINSTANCE instance, HWND owner, int row);
+    // Edits the catalogue entry as the list showed it, or creates one
+    // (nullptr). `settingsWritten`, where given, tells whether the editor
+    // wrote the settings file (its settings screens work there). Always true:
+    // close and OK both end the screen with 273.
+    BOOL DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asListed, bool* settingsWritten = nullptr);
 
     // ---- the pattern's hooks
     void OnInitDialog();
@@ -62,7 +64,6 @@ public:
     void FillToleranceList();
     void ReadWheelFields(HWND window);
     void ReadDiskFields(HWND window);
-    int IsNameUnique(const WCHAR* name);
 
     // ---- state, read by the tests
     bool IsDisc() const { return m_disc; }
@@ -97,6 +98,8 @@ private:
     bool m_keyboardReady = false;
     bool m_asking = false;
     CTypeRecords m_types;
+    TypeEntry m_asListed;
+    bool* m_settingsWritten = nullptr;
     WheelTypeRecord m_wheelRecord = {};
     DiskTypeRecord m_diskRecord = {};
 };
