@@ -372,40 +372,6 @@ private:
 size_t RemoveStaleTemporaries();
 
 // ---- test hooks
-// Makes file writes fail once the given number of further bytes has been
-// written through WriteFile, a rewrite, a copy or a stream file (negative:
-// never); the platform's own files (registry, clock) count too. For tests that
-// prove a failed write leaves the old file intact.
-void FailFileWritesAfter(long long bytes);
-
-// Makes reads fail as a storage error (ERROR_READ_FAULT, EIO) once the given
-// number of further bytes has been read through ReadFile or from the
-// platform's own files (registry, clock, zone, neighbourhood); negative:
-// never. For tests that prove a read error is not taken for an empty file.
-void FailFileReadsAfter(long long bytes);
-
-// Makes every sync fail as a storage error (EIO, ERROR_WRITE_FAULT) once the
-// given number of further syncs has been made (negative: never): a
-// FlushFileBuffers, a rewrite's sync of its file, and the folder syncs after
-// a rename into place, a deletion and a new file's first flush. They count
-// while syncs are off too (SyncFileWrites). For tests that prove a failed
-// sync is reported, not taken for a durable change.
-void FailFileSyncsAfter(long long syncs);
-
-// Ends the process with SIGKILL at the nth change of the storage from now on
-// (1: the next; 0 or negative: never): a write (WriteFile, a rewrite's), a
-// flush or sync, a cut (SetEndOfFile), a rename or a deletion. The kill
-// strikes before the change, or, with `tearWrite`, a write half-way through,
-// after the first half of its bytes went out. For tests that run a change in
-// a child process and prove that a kill at any point leaves it whole or
-// undone.
-void KillAtStorageChange(long long n, bool tearWrite = false);
-
-// Whether flushes and rewrites wait for the storage (fsync). On by default;
-// tests on a throw-away root turn it off, since durability across a host crash
-// means nothing there and every sync costs milliseconds.
-void SyncFileWrites(bool sync);
-
 // What SetSystemPowerState does. The default sleeps until woken (off) or
 // starts the process again with the same arguments (reset) after the shut-down
 // hooks ran; other states are only recorded. nullptr: the default.

@@ -12,6 +12,7 @@
 
 #include "platform/WinKernel.h"
 #include "settings/ProgramFolder.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace qbench {
 

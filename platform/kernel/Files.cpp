@@ -17,7 +17,7 @@
 #include "platform/WinKernel.h"
 #include "platform/kernel/KernelInternal.h"
 #include "platform/kernel/KernelObject.h"
-#include "platform/kernel/StorageFaults.h"
+#include "platform/kernel/StorageHooks.h"
 
 namespace qplat {
 
@@ -203,7 +203,8 @@ public:
             return FALSE;
         std::lock_guard<std::mutex> guard(lock_);
         bool dieAfter = false;
-        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        // Only the power-cut model asks where a write lands.
+        const off_t at = faults::FollowsWrites() ? ::lseek(fd_, 0, SEEK_CUR) : 0;
         size_t allowed = faults::BeforeWrite(path_, fd_, at < 0 ? 0 : static_cast<unsigned long long>(at),
                                              faults::AllowedWriteBytes(toWrite), &dieAfter);
         DWORD done = 0;

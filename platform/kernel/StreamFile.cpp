@@ -10,7 +10,7 @@
 
 #include "platform/WinKernel.h"
 #include "platform/kernel/KernelInternal.h"
-#include "platform/kernel/StorageFaults.h"
+#include "platform/kernel/StorageHooks.h"
 
 namespace qplat {
 

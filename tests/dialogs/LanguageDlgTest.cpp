@@ -8,6 +8,7 @@
 #include "platform/WinKernel.h"
 #include "tests/dialogs/SettingsScreenTestSupport.h"
 #include "tests/support/Fields.h"
+#include "tests/support/faults/CardFaults.h"
 
 using namespace qtest;
 

@@ -17,6 +17,7 @@
 #include "platform/WinText.h"
 #include "settings/CatalogFiles.h"
 #include "settings/ParamFile.h"
+#include "tests/support/faults/CardFaults.h"
 #include "tests/ui/DialogTestSupport.h"
 
 namespace qtest {

@@ -7,6 +7,7 @@
 
 #include "tests/dialogs/SettingsScreenTestSupport.h"
 #include "tests/support/Fields.h"
+#include "tests/support/faults/CardFaults.h"
 
 using namespace qtest;
 

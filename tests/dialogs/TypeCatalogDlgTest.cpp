@@ -11,6 +11,7 @@
 #include "scheme/SchemeFile.h"
 #include "tests/dialogs/SettingsScreenTestSupport.h"
 #include "tests/support/Fields.h"
+#include "tests/support/faults/CardFaults.h"
 
 using namespace qtest;
 

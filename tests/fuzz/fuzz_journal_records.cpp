@@ -22,6 +22,7 @@
 #include "settings/ParamFile.h"
 #include "settings/RollBack.h"
 #include "tests/fuzz/FuzzProgramRoot.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "journal/JournalListDlg.h"
 #include "tests/journal/JournalTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 
 using namespace qtest;
 

@@ -4,6 +4,7 @@
 
 #include "journal/JournalNames.h"
 #include "tests/journal/JournalTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 
 using namespace qtest;
 

@@ -15,6 +15,7 @@
 #include "measurement/ReferStore.h"
 #include "settings/JournalRecords.h"
 #include "tests/dialogs/SettingsScreenTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 #include "tools/profilegen/ProfileGen.h"
 
 namespace qtest {

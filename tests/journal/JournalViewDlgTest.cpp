@@ -11,6 +11,7 @@
 #include "journal/JournalViewDlg.h"
 #include "settings/RollBack.h"
 #include "tests/journal/JournalTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 
 using namespace qtest;
 

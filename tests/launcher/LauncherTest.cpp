@@ -15,6 +15,7 @@
 #include "launcher/Launcher.h"
 #include "platform/WinKernel.h"
 #include "tests/support/TempDeviceRoot.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

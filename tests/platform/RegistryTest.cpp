@@ -14,6 +14,7 @@
 #include "platform/WinKernel.h"
 #include "tests/support/PipeGuard.h"
 #include "tests/support/TempDeviceRoot.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "scheme/ui/NameList.h"
 #include "scheme/ui/ReferListDlg.h"
 #include "tests/scheme_ui/SchemeUiTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 #include "tests/ui/ScreenTestSupport.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "scheme/ui/SchemeEditDlg.h"
 #include "scheme/ui/SchemeListDlg.h"
 #include "tests/scheme_ui/SchemeUiTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 #include "tests/ui/ScreenTestSupport.h"
 
 namespace {

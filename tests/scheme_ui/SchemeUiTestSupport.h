@@ -18,6 +18,7 @@
 #include "scheme/ui/NameList.h"
 #include "tests/support/BoxPicture.h"
 #include "tests/support/ProgramScript.h"
+#include "tests/support/faults/CardFaults.h"
 #include "tests/ui/ScreenTestSupport.h"
 
 namespace schemeui {

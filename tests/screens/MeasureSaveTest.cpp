@@ -20,6 +20,7 @@
 #include "tests/screens/MeasureScreensTestSupport.h"
 #include "tests/support/CutOffSave.h"
 #include "tests/support/Fields.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "sensor/BTDeviceFile.h"
 #include "settings/ProgramFolder.h"
 #include "tests/sensor/SensorTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

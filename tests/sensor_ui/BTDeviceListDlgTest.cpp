@@ -15,6 +15,7 @@
 #include "sensor/ui/BTDeviceListDlg.h"
 #include "sensor/ui/DlgFindBTD.h"
 #include "tests/sensor_ui/SensorScreensTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "sensor/LinkMonitor.h"
 #include "sensor/ui/DlgFindBTD.h"
 #include "tests/sensor_ui/SensorScreensTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

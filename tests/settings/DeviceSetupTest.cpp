@@ -18,6 +18,7 @@
 #include "settings/Language.h"
 #include "tests/support/Fields.h"
 #include "tests/support/TempDeviceRoot.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "FixedRecordTestRoot.h"
 #include "settings/FixedRecordFile.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "settings/JournalRecords.h"
 #include "settings/ProgramFolder.h"
 #include "tests/support/TempDeviceRoot.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace recordtest {
 

@@ -12,6 +12,7 @@
 #include "settings/DBJournal_Qav.h"
 #include "settings/DBJournal_Qod.h"
 #include "settings/FileNames.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

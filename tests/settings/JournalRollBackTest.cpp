@@ -18,7 +18,8 @@
 #include <string>
 
 #include "FixedRecordTestRoot.h"
-#include "platform/PowerCut.h"
+#include "tests/support/faults/CardFaults.h"
+#include "tests/support/faults/PowerCut.h"
 #include "settings/CatalogFiles.h"
 #include "settings/DBJournal_Qav.h"
 #include "settings/DBJournal_Qod.h"

@@ -19,6 +19,7 @@
 #include "settings/ProgramFolder.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDeviceRoot.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "settings/ProgramFolder.h"
 #include "tests/support/Fields.h"
 #include "tests/support/TempDeviceRoot.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace {
 

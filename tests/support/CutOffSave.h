@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/WinKernel.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace qtest {
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "settings/ProgramFolder.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace qtest {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/WinKernel.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace qtest {
 

@@ -7,6 +7,7 @@
 
 #include "bench/journal/BrowserOpening.h"
 #include "platform/WinKernel.h"
+#include "tests/support/faults/CardFaults.h"
 
 int main(int argc, char** argv)
 {

@@ -1,12 +1,13 @@
-// The injected faults of the card (see StorageFaults.h) and the power-cut
-// model behind platform/PowerCut.h.
+// The injected faults of the card (CardFaults.h) and the power-cut model
+// behind PowerCut.h, stepped into the platform's file code through its
+// storage hooks, which the first use installs.
 //
 // The model follows, from the first change in a folder on, what the card
 // keeps for certain: each file's bytes at its last sync and each folder's
 // names at its last sync. What was written or renamed since is what a power
 // cut may or may not have kept. A folder is read as it is when the model
 // first meets it: the test starts from a card whose changes were synced.
-#include "platform/kernel/StorageFaults.h"
+#include "tests/support/faults/CardFaults.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,10 +28,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/PowerCut.h"
 #include "platform/WinKernel.h"
+#include "platform/kernel/StorageHooks.h"
+#include "tests/support/faults/PowerCut.h"
 
 namespace qplat {
+
+namespace hooked {
+[[noreturn]] void Die();
+}
 
 namespace {
 
@@ -71,7 +77,7 @@ bool KillDue()
 void KillPoint()
 {
     if (KillDue())
-        faults::Die();
+        hooked::Die();
 }
 
 // ------------------------------------------------------------ the model
@@ -505,7 +511,7 @@ std::unique_lock<std::mutex> Step(Model& m, const std::string& folder)
 
 // ------------------------------------------------------------ the hooks
 
-namespace faults {
+namespace hooked {
 
 size_t AllowedReadBytes(size_t wanted)
 {
@@ -700,32 +706,75 @@ void Unlinked(const std::string& path)
     f.now.erase(it);
 }
 
-}  // namespace faults
+}  // namespace hooked
+
+namespace {
+
+class TestHooks final : public StorageHooks {
+public:
+    size_t AllowedReadBytes(size_t wanted) override { return hooked::AllowedReadBytes(wanted); }
+    size_t AllowedWriteBytes(size_t wanted) override { return hooked::AllowedWriteBytes(wanted); }
+    bool SyncFailureDue() override { return hooked::SyncFailureDue(); }
+    bool SyncsWait() override { return hooked::SyncsWait(); }
+    [[noreturn]] void Die() override { hooked::Die(); }
+    bool FollowsWrites() override { return g_modelled.load(); }
+    void BeforeCreate(const std::string& path) override { hooked::BeforeCreate(path); }
+    void Created(const std::string& path, int fd) override { hooked::Created(path, fd); }
+    size_t BeforeWrite(const std::string& path, int fd, unsigned long long offset, size_t size,
+                       bool* dieAfter) override
+    {
+        return hooked::BeforeWrite(path, fd, offset, size, dieAfter);
+    }
+    void BeforeTruncate(const std::string& path, bool killPoint) override { hooked::BeforeTruncate(path, killPoint); }
+    void BeforeSync(const std::string& path) override { hooked::BeforeSync(path); }
+    void Synced(int fd) override { hooked::Synced(fd); }
+    void BeforeFolderSync(const std::string& folder) override { hooked::BeforeFolderSync(folder); }
+    void FolderSynced(const std::string& folder) override { hooked::FolderSynced(folder); }
+    void BeforeRename(const std::string& from, const std::string& to) override { hooked::BeforeRename(from, to); }
+    void Renamed(const std::string& from, const std::string& to) override { hooked::Renamed(from, to); }
+    void BeforeUnlink(const std::string& path, bool killPoint) override { hooked::BeforeUnlink(path, killPoint); }
+    void Unlinked(const std::string& path) override { hooked::Unlinked(path); }
+};
+
+// The hooks go in with the first fault armed and stay: a test's later
+// writes pay an indirect call, never the program's.
+void Arm()
+{
+    static TestHooks hooks;
+    InstallStorageHooks(&hooks);
+}
+
+}  // namespace
 
 // ------------------------------------------------------------ test hooks
 
 void SyncFileWrites(bool sync)
 {
+    Arm();
     g_syncWrites.store(sync);
 }
 
 void FailFileWritesAfter(long long bytes)
 {
+    Arm();
     g_writeBudget.store(bytes < 0 ? -1 : bytes);
 }
 
 void FailFileReadsAfter(long long bytes)
 {
+    Arm();
     g_readBudget.store(bytes < 0 ? -1 : bytes);
 }
 
 void FailFileSyncsAfter(long long syncs)
 {
+    Arm();
     g_syncBudget.store(syncs < 0 ? -1 : syncs);
 }
 
 void KillAtStorageChange(long long n, bool tearWrite)
 {
+    Arm();
     g_killTears.store(tearWrite);
     g_killCountdown.store(n > 0 ? n : 0);
 }
@@ -748,6 +797,7 @@ const std::string* CardShape::Find(const std::string& hostPath, const std::strin
 
 PowerCutRun CutPowerAtStep(long long n, const std::function<int()>& change)
 {
+    Arm();
     PowerCutRun run;
     char out[] = "/tmp/qav5-power-cut-XXXXXX";
     const int fd = ::mkstemp(out);
