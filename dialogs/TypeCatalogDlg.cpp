@@ -166,25 +166,7 @@ bool CTypeCatalogDlg::OnCommand(int id, int, HWND, INT_PTR& answer)
 
 void CTypeCatalogDlg::RunItemEditor(const TypeEntry* asListed)
 {
-    // The editor works on the entry's values in the settings file, where its
-    // settings screens edit them; what it wrote there is put back afterwards
-    // to the block the card holds now, so the round trip leaves the file as
-    // it was, and one that wrote nothing there writes nothing back.
-    if (!ReloadSettings()) {
-        ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
-        return;
-    }
-    const ParamBlock before = m_params;
-    bool settingsWritten = false;
-    RunScreen<CTypeItemDlg>(m_hInstance, m_hWnd, asListed, &settingsWritten);
-    if (settingsWritten) {
-        if (!ReloadSettings()) {
-            ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
-        } else {
-            m_params = before;
-            if (!StoreSettings()) ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
-        }
-    }
+    RunScreen<CTypeItemDlg>(m_hInstance, m_hWnd, asListed);
     FillRows();
 }
 

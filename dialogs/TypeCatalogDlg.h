@@ -4,9 +4,8 @@
 // applies one, which copies it into the settings file and makes it the
 // current type (marked in the list).
 //
-// The item editor and the screens it opens work on the settings file; what
-// they wrote there this screen puts back afterwards, so the file ends as it
-// began whatever those screens wrote.
+// The item editor and the screens it opens work on the settings file, which
+// ends as it began whatever those screens wrote.
 #pragma once
 
 #include "dialogs/CatalogRecords.h"
@@ -67,8 +66,7 @@ private:
     void OnEdit();
     void OnDelete();
     void OnApply();
-    // Runs the item editor on the entry as listed (nullptr: a new one), then
-    // puts back what it wrote into the settings file.
+    // Runs the item editor on the entry as listed (nullptr: a new one).
     void RunItemEditor(const TypeEntry* asListed);
     // Applies an entry to the block and saves it; on a failed save the block
     // is put back and the failure shown. True when saved.

@@ -69,18 +69,16 @@ CTypeItemDlg::CTypeItemDlg() = default;
 
 CTypeItemDlg::~CTypeItemDlg() = default;
 
-BOOL CTypeItemDlg::DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asListed, bool* settingsWritten)
+BOOL CTypeItemDlg::DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asListed)
 {
     m_row = asListed ? 0 : -1;
-    m_settingsWritten = settingsWritten;
-    if (m_settingsWritten) *m_settingsWritten = false;
     BeginModal(instance, owner);
     m_disc = m_params.deviceType == kDiscDevice;
     m_types.Load(m_disc);
     if (asListed) {
         m_asListed = *asListed;
         // The entry's values, which its settings screens start from; the
-        // file gets them only when one of those screens opens.
+        // file has them only while one of those screens runs.
         m_types.ApplyTo(m_params, m_asListed);
     }
     return Answered(RunTemplate());
@@ -272,11 +270,49 @@ void CTypeItemDlg::OnNameFocus()
 
 void CTypeItemDlg::OnSettingsScreen(SettingsScreenOpener open)
 {
-    // The screen works on the settings file, which gets the entry's values
-    // first; what it left there is what the entry takes.
-    if (!open || !SaveSettings()) return;
-    if (m_settingsWritten) *m_settingsWritten = true;
-    if (open(m_hInstance, m_hWnd)) ReloadSettings();
+    // The screen works on the settings file: it gets the entry's values,
+    // read from the card just before, and the card's block is put back once
+    // the screen has ended, so that the entry takes what the screen left
+    // there and the file ends as it began.
+    if (!open) return;
+    const ParamBlock values = m_params;
+    if (!ReloadSettings()) {
+        m_params = values;
+        ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
+        return;
+    }
+    const ParamBlock onCard = m_params;
+    TakeTypeFields(m_params, values);
+    if (!SaveSettings()) {
+        m_params = values;
+        return;
+    }
+    const BOOL confirmed = open(m_hInstance, m_hWnd);
+    ParamBlock left = values;
+    const bool read = ReloadSettings();
+    if (confirmed && read) TakeTypeFields(left, m_params);
+    m_params = onCard;
+    if (!read || !StoreSettings()) ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
+    m_params = left;
+}
+
+void CTypeItemDlg::TakeTypeFields(ParamBlock& onto, const ParamBlock& from) const
+{
+    TypeEntry entry;
+    if (m_disc) {
+        TypeValuesFromBlock(entry.disk, from);
+        CopyName(entry.disk.name, from.discTypeName);
+        CopyName(entry.disk.referName, from.qodReferName);
+        CopyName(entry.disk.schemeName, from.qodSchemeName);
+        CopyName(entry.disk.toleranceName, from.qodToleranceName);
+    } else {
+        TypeValuesFromBlock(entry.wheel, from);
+        CopyName(entry.wheel.name, from.wheelTypeName);
+        CopyName(entry.wheel.referName, from.qavReferName);
+        CopyName(entry.wheel.schemeName, from.qavSchemeName);
+        CopyName(entry.wheel.toleranceName, from.qavToleranceName);
+    }
+    m_types.ApplyTo(onto, entry);
 }
 
 // ---------------------------------------------------------------- the record

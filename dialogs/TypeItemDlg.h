@@ -2,8 +2,9 @@
 // wheel devices) or disc type ("DiskType.qod", the disc device). The operator
 // names the entry and picks its reference profile, scheme and tolerance set;
 // its dimensions, options and switches are those of "param.qav", which the
-// dimension, option and switch screens opened from here edit. The catalogue
-// screen prepares "param.qav" before and puts it back afterwards.
+// dimension, option and switch screens opened from here edit: around each of
+// them the editor puts its values into "param.qav" and the card's block back
+// afterwards, so that the file ends as it began.
 #pragma once
 
 #include "dialogs/CatalogRecords.h"
@@ -44,10 +45,8 @@ public:
     ~CTypeItemDlg();
 
     // Edits the catalogue entry as the list showed it, or creates one
-    // (nullptr). `settingsWritten`, where given, tells whether the editor
-    // wrote the settings file (its settings screens work there). Always true:
-    // close and OK both end the screen with 273.
-    BOOL DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asListed, bool* settingsWritten = nullptr);
+    // (nullptr). Always true: close and OK both end the screen with 273.
+    BOOL DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asListed);
 
     // ---- the pattern's hooks
     void OnInitDialog();
@@ -81,6 +80,8 @@ public:
 private:
     void OnNameFocus();
     void OnSettingsScreen(SettingsScreenOpener open);
+    // Sets the fields a type sets in `onto` from those of `from`.
+    void TakeTypeFields(ParamBlock& onto, const ParamBlock& from) const;
     void OnOk();
     // A cleared record with the name box's text and the lists' choices.
     template <class Record>
@@ -99,7 +100,6 @@ private:
     bool m_asking = false;
     CTypeRecords m_types;
     TypeEntry m_asListed;
-    bool* m_settingsWritten = nullptr;
     WheelTypeRecord m_wheelRecord = {};
     DiskTypeRecord m_diskRecord = {};
 };

@@ -41,8 +41,6 @@ enum class WriteOutcome {
     Failed,          // could not be written
 };
 
-// The kind of file an outcome is about, which some texts name.
-enum class FileKind { Journal, WheelTypes, DiscTypes, ToleranceSets, Sensors, Settings, ListedFile };
 
 // Whether the outcome counts as made (Written or Unconfirmed).
 inline bool IsMade(WriteOutcome outcome)
