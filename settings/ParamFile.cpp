@@ -156,17 +156,6 @@ int ParamBlockGroupOf(size_t offset)
     return offset < PARAM_BLOCK_SIZE ? Groups()[offset] : -1;
 }
 
-size_t ParamBlockFieldsCovered()
-{
-    // Every byte once, in order: the fields tile the block.
-    size_t at = 0;
-    for (const Field& f : Fields()) {
-        if (f.offset != at) return at;
-        at += f.size;
-    }
-    return at;
-}
-
 ParamBTRecord* SensorRecordOf(ParamBlock* block, int deviceType)
 {
     if (!block)

@@ -130,9 +130,6 @@ static_assert(offsetof(ParamBlock, discHeadMode) == 1333);
 static_assert(offsetof(ParamBlock, discTypeName) == 1334);
 static_assert(offsetof(ParamBlock, spare3) == 1434);
 
-// How many bytes from the block's start its fields, in order, cover without a
-// gap or an overlap (PARAM_BLOCK_SIZE: every byte is one field's).
-size_t ParamBlockFieldsCovered();
 // The group of the block's byte at `offset` (-1 outside the block): a save
 // made from a block as read writes each group the caller changed whole, and
 // keeps the card's value of every other. Each field is a group of its own,
