@@ -143,15 +143,15 @@ int CBTDeviceListDlg::DeleteRecord(const WCHAR* name)
 int CBTDeviceListDlg::SelectRecord(const WCHAR* name)
 {
     const BTDeviceRecord* listed = m_sensors.Named(name, static_cast<DWORD>(m_params.deviceType));
+    const BTDeviceRecord record = listed ? *listed : BTDeviceRecord{};
     // The same address, name and PIN as listed, or none made current.
-    const WriteOutcome held = listed ? m_sensors.Holds(*listed) : WriteOutcome::Changed;
+    const WriteOutcome held = listed ? m_sensors.Holds(record) : WriteOutcome::Changed;
     if (held != WriteOutcome::Written) {
         TellOutcome(held, FileKind::Sensors);
         ReloadSettings();
         RefreshList();
         return 0;
     }
-    const BTDeviceRecord& record = *m_sensors.Named(name, static_cast<DWORD>(m_params.deviceType));
     const ParamBlock before = m_params;
     ParamBTRecord* sensor = SensorRecordOf(&m_params, ChosenType());
     qplat::CopyField(sensor->name, std::size(sensor->name), qplat::FieldText(record.name, std::size(record.name)).c_str());
