@@ -259,7 +259,8 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
 // In mass-storage mode a PC can take the card away, and another card may come
 // back: the card-missing screen covers the screen under it meanwhile. The
 // wheel-type list under it read card A's three types; once card B is in, a
-// delete there writes nothing, tells the operator, and lists B's five.
+// delete or an edit of A's second type there writes nothing, tells the
+// operator, and lists B's five.
 TEST_F(ProgramRun, AnotherCardPutInUnderTheCardMissingScreenIsNeverWrittenOver)
 {
     qtest::WriteParams(root, [](ParamBlock& b) { b.usbMode = 0; });
@@ -272,28 +273,41 @@ TEST_F(ProgramRun, AnotherCardPutInUnderTheCardMissingScreenIsNeverWrittenOver)
     };
     const fs::path card = fs::path(root.Path()) / "SDMMC";
     const fs::path cardA = card.string() + "-A", cardB = card.string() + "-B";
-    fs::copy(card, cardB, fs::copy_options::recursive);
-    root.WriteFile(u"\\SDMMC\\Autorun\\WheelType.qav", types("A", 3));
-    std::ofstream(cardB / "Autorun" / "WheelType.qav", std::ios::binary) << types("B", 5);
-    constexpr qtest::Spot kTypes{341, 161}, kSecondRow{240, 150}, kDelete{242, 243}, kYes{150, 186};
+    constexpr qtest::Spot kTypes{341, 161}, kSecondRow{240, 150}, kDelete{242, 243}, kEdit{394, 243}, kYes{150, 186};
     constexpr qtest::Spot kBlack{470, 260};
-    qtest::Script s;
-    s.Tap(qtest::kDataMenu).Tap(kTypes).Snap(Snap("listed"));
-    s.Await(kBlack, RGB(0, 0, 0)).Snap(Snap("missing")).AwaitGone(kBlack, RGB(0, 0, 0)).Snap(Snap("back"));
-    s.Tap(kSecondRow).Tap(kDelete).Snap(Snap("asked")).Tap(kYes).Snap(Snap("told"));
-    s.Tap(qtest::kMessageOk).Snap(Snap("after")).Tap(qtest::kClose).Tap(qtest::kClose);
-    const fs::path script = dir / "swap.txt";
-    std::ofstream(script) << s.Text() + "quit\n";
-    qtest::ProgramProcess program(root.Path(), script);
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(qtest::AwaitFile(Snap("listed")));
-    fs::rename(card, cardA);
-    ASSERT_TRUE(qtest::AwaitFile(Snap("missing")));
-    fs::rename(cardB, card);
-    EXPECT_EQ(program.Wait(), 0);
-    EXPECT_TRUE(qtest::HostFileBytes(card / "Autorun" / "WheelType.qav") == types("B", 5)) << "card B's types kept";
-    EXPECT_TRUE(qtest::HostFileBytes(cardA / "Autorun" / "WheelType.qav") == types("A", 3));
-    EXPECT_TRUE(ShowsText(Png("told"), qtest::LanguageText(SCREEN_CARD_CHANGED)));
+    const struct {
+        std::string what;
+        std::vector<qtest::Spot> taps;
+    } acts[] = {{"delete", {kDelete, kYes}}, {"edit", {kEdit}}};
+    for (const auto& act : acts) {
+        SCOPED_TRACE(act.what);
+        if (fs::exists(cardA)) {
+            fs::remove_all(card);
+            fs::rename(cardA, card);
+        }
+        fs::copy(card, cardB, fs::copy_options::recursive);
+        root.WriteFile(u"\\SDMMC\\Autorun\\WheelType.qav", types("A", 3));
+        std::ofstream(cardB / "Autorun" / "WheelType.qav", std::ios::binary | std::ios::trunc) << types("B", 5);
+        qtest::Script s;
+        s.Tap(qtest::kDataMenu).Tap(kTypes).Snap(Snap("listed-" + act.what));
+        s.Await(kBlack, RGB(0, 0, 0)).Snap(Snap("missing-" + act.what)).AwaitGone(kBlack, RGB(0, 0, 0));
+        s.Tap(kSecondRow);
+        for (const qtest::Spot& tap : act.taps) s.Tap(tap);
+        s.Snap(Snap("told-" + act.what)).Tap(qtest::kMessageOk).Snap(Snap("after-" + act.what));
+        s.Tap(qtest::kClose).Tap(qtest::kClose);
+        const fs::path script = dir / ("swap-" + act.what + ".txt");
+        std::ofstream(script) << s.Text() + "quit\n";
+        qtest::ProgramProcess program(root.Path(), script);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(qtest::AwaitFile(Snap("listed-" + act.what)));
+        fs::rename(card, cardA);
+        ASSERT_TRUE(qtest::AwaitFile(Snap("missing-" + act.what)));
+        fs::rename(cardB, card);
+        EXPECT_EQ(program.Wait(), 0);
+        EXPECT_TRUE(qtest::HostFileBytes(card / "Autorun" / "WheelType.qav") == types("B", 5)) << "card B's types kept";
+        EXPECT_TRUE(qtest::HostFileBytes(cardA / "Autorun" / "WheelType.qav") == types("A", 3));
+        EXPECT_TRUE(ShowsText(Png("told-" + act.what), qtest::LanguageText(SCREEN_CARD_CHANGED)));
+    }
 }
 
 // The signal bars beside the link picture follow the head's received power:
