@@ -410,14 +410,11 @@ int CJournalViewDlg::DeleteFrom(Journal& journal, Record*& records, int row)
     if (i < 0 || i >= m_recordCount) return SCREEN_SAVE_FAILED;
     // The journal less the record, written only while the card still holds
     // the records shown: a journal changed meanwhile (a PC, another card, a
-    // save undone) keeps every byte.
-    std::unique_ptr<Record[]> kept(new (std::nothrow) Record[static_cast<size_t>(m_recordCount)]);
-    if (!kept) return SCREEN_SAVE_FAILED;
-    std::copy(records, records + i, kept.get());
-    std::copy(records + i + 1, records + m_recordCount, kept.get() + i);
+    // save undone) keeps every byte. The rest is written from the records
+    // shown, which are the journal: no second copy of it is held.
     WCHAR name[PARAM_NAME_CHARS + 1];
     JournalName(name);
-    if (!journal.WriteAll(name, kept.get(), m_recordCount - 1, records, m_recordCount)) {
+    if (!journal.DeleteShown(name, i, records, m_recordCount)) {
         const CFixedRecordFile::Refusal refusal = journal.LastRefusal();
         if (refusal == CFixedRecordFile::Refusal::RecordChanged) {
             // What the card holds now is shown instead.
@@ -428,7 +425,7 @@ int CJournalViewDlg::DeleteFrom(Journal& journal, Record*& records, int row)
         }
         return JournalRefusalText(refusal, SCREEN_SAVE_FAILED);
     }
-    std::copy(kept.get(), kept.get() + m_recordCount - 1, records);
+    std::copy(records + i + 1, records + m_recordCount, records + i);
     --m_recordCount;
     m_recordList.DeleteItem(row);
     return 0;

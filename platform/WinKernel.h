@@ -307,22 +307,21 @@ std::string DefaultDeviceRootPath();
 // The layer's own state lives here, apart from the emulated file system:
 // "registry.txt", "clock.txt", "timezone.txt" and the Bluetooth neighbourhood.
 // Created when missing; never reachable through the handheld's paths. Its
-// files are replaced whole with RewriteHostFile.
+// files are replaced whole with RewriteHostFile. Empty where a link stands in
+// its place (named once on standard error): the platform then keeps nothing.
 std::string PlatformFolder();
+// Host path of the platform folder's file `name`; empty where the folder
+// cannot be used.
+std::string PlatformFile(const std::string& name);
 // Host path of a handheld path, each existing part matched without regard to
 // case; parts that do not exist keep the spelling given. Empty when the path
-// leaves the root ("..") or is not a file path.
+// leaves the root ("..", a link leading out) or is not a file path.
 std::string HostPath(const std::u16string& devicePath);
 // Whether two names name the same file or folder of the device root: the
 // match every path above makes (letter case does not count). A list that
 // marks the file the program opens by a name compares with this, so the row
 // marked is the file that opens.
 bool SameFileName(std::u16string_view a, std::u16string_view b);
-// Of a folder's `names`, the one a path naming `name` opens: the name of that
-// spelling, else the first of those that differ from it only in letter case,
-// in the byte order of their UTF-8 (so the choice is stable where a folder
-// holds several). Empty when none matches.
-std::u16string OpenedSpelling(const std::vector<std::u16string>& names, std::u16string_view name);
 // Where a file is set aside beside `devicePath`: the first of
 // "<path><suffix>", "<path><suffix>2", ... up to 999 that names nothing on the
 // card in any letter case, so no earlier one is ever written over. Empty,

@@ -196,8 +196,9 @@ int CMeasureDlg::SaveQavRecord()
         } else if (other < 0) {
             // The axle is saved whole or not at all: this wheel's record and
             // the other wheel's, appended when the journal has none yet, are
-            // written as one, and only while it still has none: the journal
-            // then still holds the records it was read with.
+            // written as one, and only while the asked record is still there
+            // and the journal's count is the one it was read with: no other
+            // record of it is compared.
             const auto record = OtherWheelRecord(m_qav, saveTime, c.m_result, entry->sensorName3);
             written = m_journalQav.ReplaceAndAppend(journal.text, &m_qav, found, record.get(), asked.get(),
                                                     read) == 1;

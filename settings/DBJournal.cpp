@@ -157,6 +157,16 @@ int CDBJournal<Record>::WriteAll(LPCWSTR name, const Record* buffer, int n, cons
 }
 
 template <typename Record>
+int CDBJournal<Record>::DeleteShown(LPCWSTR name, int i, const Record* shown, int shownCount)
+{
+    WCHAR path[kJournalPathChars];
+    if (!JournalPath(name, path, kJournalPathChars)) return 0;
+    if (!m_file.WriteAllBut(path, i, shown, shownCount)) return 0;
+    m_count = m_file.GetCount(path);
+    return 1;
+}
+
+template <typename Record>
 int CDBJournal<Record>::Replace(LPCWSTR name, const Record* record, int i, const Record* expected)
 {
     WCHAR path[kJournalPathChars];

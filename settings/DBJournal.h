@@ -59,6 +59,9 @@ public:
     // journal stays intact until the new content is complete; a missing
     // journal gives 0 and nothing is written. Refreshes the record count.
     int WriteAll(LPCWSTR name, const Record* buffer, int n, const Record* expected, int expectedCount);
+    // The journal less record i of the `shownCount` records `shown`, only
+    // while it holds exactly those (CFixedRecordFile::WriteAllBut).
+    int DeleteShown(LPCWSTR name, int i, const Record* shown, int shownCount);
     // Overwrites entry i in place; the rest of the journal is not rewritten.
     // An index outside 0..count-1 gives 0 and changes nothing; so does an
     // entry that no longer holds `expected`, where one is given.

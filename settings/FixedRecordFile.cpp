@@ -1,8 +1,11 @@
 #include "settings/FixedRecordFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -120,10 +123,10 @@ CFixedRecordFile::Refusal CFixedRecordFile::Graver(Refusal a, Refusal b)
     return graver == CRollBack::Pending::None ? a : RefusalOf(graver);
 }
 
-CRollBack::Pending CFixedRecordFile::SettleForWrite(LPCWSTR path)
+CRollBack::Pending CFixedRecordFile::SettleForWrite(LPCWSTR path, bool undoWhole)
 {
     Close();
-    const CRollBack::Pending pending = CRollBack::Settle(path, m_recordSize);
+    const CRollBack::Pending pending = CRollBack::Settle(path, m_recordSize, undoWhole);
     if (CRollBack::IsStuck(pending)) m_refusal = RefusalOf(pending);
     return pending;
 }
@@ -174,101 +177,126 @@ int CFixedRecordFile::AppendAll(LPCWSTR path, const void* const* records, int n)
     return WriteGroup(path, changes, n);
 }
 
+namespace {
+
+// The changes a group writes, in their order: a record replaced twice ends
+// as its last change, and only that one is written, so every byte of the
+// file goes from its old value straight to its new one. -1 for a change
+// that names no record or no place.
+int WrittenChanges(const CFixedRecordFile::Change* given, int n, CFixedRecordFile::Change* out, int* appends)
+{
+    int kept = 0;
+    *appends = 0;
+    for (int i = 0; i < n; ++i) {
+        if (given[i].record == nullptr || given[i].index < CFixedRecordFile::kAppend) return -1;
+        bool later = false;
+        for (int j = i + 1; j < n && given[i].index != CFixedRecordFile::kAppend; ++j)
+            later = later || given[j].index == given[i].index;
+        if (later) continue;
+        if (given[i].index == CFixedRecordFile::kAppend) ++*appends;
+        out[kept++] = given[i];
+    }
+    return kept;
+}
+
+}  // namespace
+
+bool CFixedRecordFile::FindsExpected(const Change* given, int n, unsigned long long count, int expectedCount)
+{
+    bool fits = count <= static_cast<unsigned long long>(INT_MAX - kMaxGroup);
+    for (int i = 0; fits && i < n; ++i)
+        fits = given[i].index == kAppend || static_cast<unsigned long long>(given[i].index) < count;
+    if (!fits) return false;
+    if (expectedCount >= 0 && count != static_cast<unsigned long long>(expectedCount)) {
+        m_refusal = Refusal::RecordChanged;
+        return false;
+    }
+    // A replace that names the record it expects finds those bytes in the
+    // file as it is now, or the group writes nothing.
+    std::vector<BYTE> now(m_recordSize);
+    for (int i = 0; i < n; ++i) {
+        if (given[i].expected == nullptr || given[i].index == kAppend) continue;
+        if (!Seek(given[i].index) || !ReadBytes(now.data(), m_recordSize)) return false;
+        if (std::memcmp(now.data(), given[i].expected, m_recordSize) != 0) {
+            m_refusal = Refusal::RecordChanged;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CFixedRecordFile::AddRanges(CRollBack* rollBack, const Change* changes, int n,
+                                 const std::vector<BYTE>& appended, unsigned long long size)
+{
+    std::vector<BYTE> old(m_recordSize);
+    for (int i = 0; i < n; ++i) {
+        if (changes[i].index == kAppend) continue;
+        const unsigned long long offset = static_cast<unsigned long long>(changes[i].index) * m_recordSize;
+        if (!SeekByte(offset) || !ReadBytes(old.data(), m_recordSize)) return false;
+        rollBack->AddRange(offset, old.data(), m_recordSize, static_cast<const BYTE*>(changes[i].record),
+                           m_recordSize);
+    }
+    if (appended.empty()) return true;
+    // The appends take over a torn tail, whose bytes are kept too.
+    const unsigned long long end = size / m_recordSize * m_recordSize;
+    const DWORD tail = static_cast<DWORD>(size - end);
+    if (tail > 0 && (!SeekByte(end) || !ReadBytes(old.data(), tail))) return false;
+    rollBack->AddRange(end, old.data(), tail, appended.data(), static_cast<DWORD>(appended.size()));
+    return true;
+}
+
+bool CFixedRecordFile::WriteChanges(const Change* changes, int n, const std::vector<BYTE>& appended,
+                                    unsigned long long end)
+{
+    bool whole = appended.empty() || (SeekByte(end) && WriteBytes(appended.data(), appended.size()));
+    for (int i = 0; whole && i < n; ++i) {
+        if (changes[i].index == kAppend) continue;
+        whole = Seek(changes[i].index) && WriteBytes(changes[i].record, m_recordSize);
+    }
+    return whole && FlushFileBuffers(m_file);
+}
+
 int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int expectedCount)
 {
     Begin();
     if (given == nullptr || n < 1 || n > kMaxGroup || path == nullptr || path[0] == 0 || m_recordSize == 0)
         return 0;
-    // A record replaced twice in one group ends as its last change: only
-    // that one is written, so every byte of the file goes from its old value
-    // straight to its new one.
     Change changes[kMaxGroup];
-    int kept = 0;
     int appends = 0;
-    for (int i = 0; i < n; ++i) {
-        if (given[i].record == nullptr || given[i].index < kAppend) return 0;
-        bool later = false;
-        for (int j = i + 1; j < n && given[i].index != kAppend; ++j) later = later || given[j].index == given[i].index;
-        if (later) continue;
-        if (given[i].index == kAppend) ++appends;
-        changes[kept++] = given[i];
-    }
-    const int givenCount = n;
-    n = kept;
-    const bool replaces = appends < n;
+    const int kept = WrittenChanges(given, n, changes, &appends);
+    if (kept < 1) return 0;
     // What an earlier group left half-done goes first: its roll-back would
     // be overwritten by this group's.
     if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
-    // A replace has nothing to replace in a missing file: never create one.
-    if (replaces && !IsFile(path)) return 0;
-    if (!OpenAs(path, GENERIC_READ | GENERIC_WRITE, true)) return 0;
-    const long long held = HeldSize();
-    const unsigned long long size = held < 0 ? 0 : static_cast<unsigned long long>(held);
-    const unsigned long long count = size / m_recordSize;
-    bool fits = held >= 0 && count <= static_cast<unsigned long long>(INT_MAX - appends);
-    for (int i = 0; fits && i < givenCount; ++i)
-        fits = given[i].index == kAppend || static_cast<unsigned long long>(given[i].index) < count;
-    if (!fits) {
-        Close();
-        return 0;
-    }
-    if (expectedCount >= 0 && count != static_cast<unsigned long long>(expectedCount)) {
-        Close();
-        m_refusal = Refusal::RecordChanged;
-        return 0;
-    }
-    // A replace that names the record it expects finds those bytes in the
-    // file as it is now, or the group writes nothing.
-    std::vector<BYTE> old(m_recordSize);
-    for (int i = 0; i < givenCount; ++i) {
-        if (given[i].expected == nullptr || given[i].index == kAppend) continue;
-        if (!Seek(given[i].index) || !ReadBytes(old.data(), m_recordSize)) {
+    // A missing file is made for appends alone, and only once their
+    // roll-back is in place: a group that fails before leaves no empty file.
+    const bool missing = !IsFile(path);
+    if (missing && appends < kept) return 0;
+    unsigned long long size = 0;
+    if (!missing) {
+        if (!OpenAs(path, GENERIC_READ | GENERIC_WRITE, false)) return 0;
+        const long long held = HeldSize();
+        size = held < 0 ? 0 : static_cast<unsigned long long>(held);
+        if (held < 0 || !FindsExpected(given, n, size / m_recordSize, expectedCount)) {
             Close();
             return 0;
         }
-        if (std::memcmp(old.data(), given[i].expected, m_recordSize) != 0) {
-            Close();
-            m_refusal = Refusal::RecordChanged;
-            return 0;
-        }
+    } else if (!FindsExpected(given, n, 0, expectedCount)) {
+        return 0;
     }
-    const unsigned long long end = count * m_recordSize;
-    const unsigned long long newSize = appends > 0 ? end + static_cast<unsigned long long>(appends) * m_recordSize : size;
-
-    // The appends go as one write, taking over a torn tail.
+    const unsigned long long end = size / m_recordSize * m_recordSize;
     std::vector<BYTE> appended(static_cast<size_t>(appends) * m_recordSize);
-    for (int i = 0, at = 0; i < n; ++i) {
-        if (changes[i].index != kAppend) continue;
-        std::memcpy(appended.data() + static_cast<size_t>(at) * m_recordSize, changes[i].record, m_recordSize);
-        ++at;
-    }
+    for (int i = 0, at = 0; i < kept; ++i)
+        if (changes[i].index == kAppend)
+            std::memcpy(appended.data() + static_cast<size_t>(at++) * m_recordSize, changes[i].record, m_recordSize);
 
-    // The roll-back: every range the group writes, before and after.
-    CRollBack rollBack(m_recordSize, size, newSize);
-    bool saved = true;
-    for (int i = 0; saved && i < n; ++i) {
-        if (changes[i].index == kAppend) continue;
-        const unsigned long long offset = static_cast<unsigned long long>(changes[i].index) * m_recordSize;
-        saved = SeekByte(offset) && ReadBytes(old.data(), m_recordSize);
-        rollBack.AddRange(offset, old.data(), m_recordSize, static_cast<const BYTE*>(changes[i].record),
-                          m_recordSize);
-    }
-    if (saved && appends > 0) {
-        const DWORD tail = static_cast<DWORD>(size - end);
-        saved = tail == 0 || (SeekByte(end) && ReadBytes(old.data(), tail));
-        rollBack.AddRange(end, old.data(), tail, appended.data(), static_cast<DWORD>(appended.size()));
-    }
-    if (!saved || !rollBack.Write(path)) {
+    CRollBack rollBack(m_recordSize, size, appends > 0 ? end + appended.size() : size);
+    if (!AddRanges(&rollBack, changes, kept, appended, size) || !rollBack.Write(path)) {
         Close();
         return 0;
     }
-
-    bool whole = appends == 0 || (SeekByte(end) && WriteBytes(appended.data(), appended.size()));
-    for (int i = 0; whole && i < n; ++i) {
-        if (changes[i].index == kAppend) continue;
-        whole = Seek(changes[i].index) && WriteBytes(changes[i].record, m_recordSize);
-    }
-    whole = whole && FlushFileBuffers(m_file);
+    const bool whole = (!missing || OpenAs(path, GENERIC_READ | GENERIC_WRITE, true)) &&
+                       WriteChanges(changes, kept, appended, end);
     Close();
     if (whole) {
         // Gone, only its folder not yet kept by the card: the group stands.
@@ -276,10 +304,24 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
         m_unconfirmed = removed < 0;
         if (removed != 0) return 1;
     }
-    // Undone at once; where even that fails the roll-back stays pending and
-    // holds every later write back until it can be applied.
-    RollBackCutOff(path);
+    UndoFailedGroup(path, missing);
     return 0;
+}
+
+void CFixedRecordFile::UndoFailedGroup(LPCWSTR path, bool made)
+{
+    // Undone at once, even where every byte was written (the card did not
+    // confirm the flush, or the roll-back would not go): the operator is
+    // told it failed. Where even that fails the roll-back stays pending and
+    // holds every later write back until it can be applied.
+    Begin();
+    if (CRollBack::IsStuck(SettleForWrite(path, true)) || !made) return;
+    // The file this group made, now empty again, goes with it.
+    if (OpenAs(path, GENERIC_READ, false)) {
+        const bool empty = HeldSize() == 0;
+        Close();
+        if (empty) DeleteFileW(path);
+    }
 }
 
 int CFixedRecordFile::RollBackCutOff(LPCWSTR path)
@@ -287,6 +329,32 @@ int CFixedRecordFile::RollBackCutOff(LPCWSTR path)
     Begin();
     if (path == nullptr || path[0] == 0) return 0;
     return CRollBack::IsStuck(SettleForWrite(path)) ? 0 : 1;
+}
+
+bool CFixedRecordFile::HoldsExactly(LPCWSTR path, const void* expected, int expectedCount)
+{
+    // What the file holds now, not what was read from it before (a save
+    // undone since, a PC's change, another card): else the rewrite would
+    // drop what the reader never saw. Compared a piece at a time, so that a
+    // journal of a thousand discs is never held twice over.
+    if (!OpenAs(path, GENERIC_READ, false)) return false;
+    const long long count = HeldCount();
+    bool same = count == expectedCount;
+    bool read = count >= 0;
+    const size_t bytes = static_cast<size_t>(expectedCount) * m_recordSize;
+    constexpr size_t kPiece = 64 * 1024;
+    const size_t size = same ? std::min(bytes, kPiece) : 0;
+    std::unique_ptr<BYTE[]> now(new (std::nothrow) BYTE[size > 0 ? size : 1]);
+    read = read && now != nullptr;
+    const BYTE* want = static_cast<const BYTE*>(expected);
+    for (size_t at = 0; same && read && at < bytes; at += size) {
+        const size_t piece = std::min(size, bytes - at);
+        read = (at > 0 || SeekByte(0)) && ReadBytes(now.get(), piece);
+        same = read && std::memcmp(now.get(), want + at, piece) == 0;
+    }
+    Close();
+    if (read && !same) m_refusal = Refusal::RecordChanged;
+    return read && same;
 }
 
 int CFixedRecordFile::WriteAll(LPCWSTR path, const void* records, int n, const void* expected, int expectedCount)
@@ -297,25 +365,28 @@ int CFixedRecordFile::WriteAll(LPCWSTR path, const void* records, int n, const v
     // Rewriting a missing file fails, as deleting it first would.
     if (!IsFile(path)) return 0;
     if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
-    if (expectedCount >= 0) {
-        // What the file holds now, not what was read from it before (a save
-        // undone since, a PC's change, another card): else the rewrite
-        // would drop what the reader never saw.
-        if (!OpenAs(path, GENERIC_READ, false)) return 0;
-        const long long count = HeldCount();
-        const size_t bytes = static_cast<size_t>(expectedCount) * m_recordSize;
-        std::vector<BYTE> now(count == expectedCount ? bytes : 0);
-        const bool read = count >= 0 && (count != expectedCount || bytes == 0 ||
-                                          (SeekByte(0) && ReadBytes(now.data(), bytes)));
-        Close();
-        if (!read) return 0;
-        if (count != expectedCount || (bytes > 0 && std::memcmp(now.data(), expected, bytes) != 0)) {
-            m_refusal = Refusal::RecordChanged;
-            return 0;
-        }
-    }
+    if (expectedCount >= 0 && !HoldsExactly(path, expected, expectedCount)) return 0;
     const size_t bytes = static_cast<size_t>(n) * m_recordSize;
     return qplat::RewriteFile(path, records, bytes) ? 1 : 0;
+}
+
+int CFixedRecordFile::WriteAllBut(LPCWSTR path, int index, const void* shown, int shownCount)
+{
+    Begin();
+    if (shown == nullptr || index < 0 || index >= shownCount || path == nullptr || path[0] == 0) return 0;
+    if (!IsFile(path)) return 0;
+    if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
+    if (!HoldsExactly(path, shown, shownCount)) return 0;
+    // The file holds what was shown: the rest of it is written from there,
+    // with no copy of its own.
+    const BYTE* bytes = static_cast<const BYTE*>(shown);
+    const size_t before = static_cast<size_t>(index) * m_recordSize;
+    const size_t after = static_cast<size_t>(shownCount - index - 1) * m_recordSize;
+    qplat::FileRewrite rewrite(path);
+    return rewrite.Ok() && rewrite.Write(bytes, before) && rewrite.Write(bytes + before + m_recordSize, after) &&
+                   rewrite.Commit()
+               ? 1
+               : 0;
 }
 
 int CFixedRecordFile::ReplaceRecord(LPCWSTR path, const void* record, int index, const void* expected)

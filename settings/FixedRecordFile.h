@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/WinDef.h"
 #include "settings/RollBack.h"
@@ -80,6 +81,10 @@ public:
     // from the file (`expected`): they are written only while its whole
     // records are still exactly those (a negative count expects anything).
     int WriteAll(LPCWSTR path, const void* records, int n, const void* expected, int expectedCount);
+    // The same, for the file less record `index` of the `shownCount` records
+    // `shown` read from it: the rest is written from `shown`, so no second
+    // copy of a long journal is made.
+    int WriteAllBut(LPCWSTR path, int index, const void* shown, int shownCount);
 
     // Overwrites record `index` (same size, so no other byte of the file
     // moves): cost independent of the file's length. An index outside the
@@ -111,7 +116,8 @@ public:
     // (taking over a torn tail), in their order, as one write. A missing
     // file is created for a group of appends alone; a group with a replace
     // needs the file and every index within its whole records (0 otherwise,
-    // nothing written). With `expectedCount` not negative the file must hold
+    // nothing written); the file is made only once the roll-back is stored,
+    // and removed again where the group fails. With `expectedCount` not negative the file must hold
     // that many whole records (a group made while a record was found
     // missing: it must not have come meanwhile). When a change cannot be
     // written (a full card) the group is undone at once. 1 when all were
@@ -182,8 +188,21 @@ private:
     bool ReadBytes(void* buffer, unsigned long long size);
     bool WriteBytes(const void* buffer, unsigned long long size);
     // The one gate of every write: settles the file's pending roll-back and
-    // notes a refusal.
-    CRollBack::Pending SettleForWrite(LPCWSTR path);
+    // notes a refusal. With `undoWhole`, a file found whole at its group's
+    // new state is put back too (the group this object just failed).
+    CRollBack::Pending SettleForWrite(LPCWSTR path, bool undoWhole = false);
+    // The steps of a group: every index within the `count` whole records
+    // and every expectation met (else RecordChanged); its ranges, before and
+    // after, into the roll-back; the changes written and flushed; and where
+    // one fails, the group undone (and the file it made removed).
+    bool FindsExpected(const Change* given, int n, unsigned long long count, int expectedCount);
+    bool AddRanges(CRollBack* rollBack, const Change* changes, int n, const std::vector<BYTE>& appended,
+                   unsigned long long size);
+    bool WriteChanges(const Change* changes, int n, const std::vector<BYTE>& appended, unsigned long long end);
+    void UndoFailedGroup(LPCWSTR path, bool made);
+    // Whether the file's whole records are exactly `expectedCount` records
+    // `expected` (else RecordChanged, where it could be read).
+    bool HoldsExactly(LPCWSTR path, const void* expected, int expectedCount);
 
     DWORD m_recordSize;
     HANDLE m_file;

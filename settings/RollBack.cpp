@@ -7,6 +7,7 @@
 
 #include "platform/WinKernel.h"
 #include "platform/WinText.h"
+#include "settings/StoredFiles.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ bool ListByName(const std::u16string& folder, const std::u16string& leaf, std::v
 
 struct Found {
     bool atOld = false;          // the file as it was before the group
+    bool atNew = false;          // the file whole as the group writes it
     bool foreignGrowth = false;  // past the old length, bytes neither new nor zero
 };
 
@@ -230,6 +232,7 @@ State StateOf(HANDLE file, const Parsed& undo, Found* found)
     const unsigned long long length = static_cast<unsigned long long>(held);
     if (length < undo.oldLength || length > undo.newLength) return State::Other;
     found->atOld = length == undo.oldLength;
+    found->atNew = length == undo.newLength;
     std::vector<BYTE> now;
     for (int i = 0; i < undo.count; ++i) {
         const Range& r = undo.ranges[i];
@@ -239,6 +242,7 @@ State StateOf(HANDLE file, const Parsed& undo, Found* found)
         if (!filebytes::SeekTo(file, r.offset) || !filebytes::Read(file, now.data(), present))
             return State::Unreadable;
         for (size_t k = 0; k < now.size(); ++k) {
+            if (now[k] != r.newBytes[k]) found->atNew = false;
             if (r.offset + k >= undo.oldLength) {
                 found->foreignGrowth = found->foreignGrowth || (now[k] != r.newBytes[k] && now[k] != 0);
                 continue;
@@ -273,7 +277,8 @@ bool KeepCopy(const std::u16string& file, std::u16string* copy)
 
 // Settles the roll-back `path` of the file `file` (both as the card spells
 // them; no file: the roll-back's is gone).
-CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& file, DWORD recordSize)
+CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& file, DWORD recordSize,
+                             bool undoWhole)
 {
     using Pending = CRollBack::Pending;
     auto stuck = [&](Pending kind, const char* why) {
@@ -313,11 +318,15 @@ CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& f
     if (state == State::Other)
         return drop("the file is not one its cut-off save could have left (changed or replaced since): "
                     "removed without applying it, the file kept as it is");
-    if (found.atOld) {
+    if (found.atOld || (found.atNew && !undoWhole)) {
         // Back as it was, perhaps only in the card's cache: an earlier
-        // put-back whose flush failed reads as done. The roll-back goes only
-        // once the card holds the file so. A file that cannot be opened for
-        // writing holds nothing unflushed of ours.
+        // put-back whose flush failed reads as done. Or whole as the group
+        // wrote it: a save that reached the card is never undone, be its
+        // roll-back one whose deletion the card did not keep, or an earlier
+        // save's read back through the blocks of a new one that a cut left
+        // unwritten. The roll-back goes only once the card holds the file
+        // so. A file that cannot be opened for writing holds nothing
+        // unflushed of ours.
         HANDLE kept = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (kept != INVALID_HANDLE_VALUE) {
@@ -489,10 +498,10 @@ int CRollBack::Remove()
     if (DeleteFileW(m_path.c_str())) return 1;
     const DWORD error = GetLastError();
     if (error == ERROR_CHANGE_NOT_CONFIRMED) return -1;
-    return IsFile(m_path.c_str()) ? 0 : 1;
+    return IsGoneError(error) ? 1 : 0;
 }
 
-CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize)
+CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize, bool undoWhole)
 {
     if (file == nullptr || file[0] == 0) return Pending::None;
     const std::u16string given = file;
@@ -508,7 +517,9 @@ CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize)
     // A folder of that name is no roll-back of ours to apply or remove.
     if (rollBacks.empty()) return Pending::None;
 
-    const std::u16string opened = qplat::OpenedSpelling(files, leaf);
+    // The file the name opens, as every open finds it (a folder of the name
+    // shadows it there too): the platform's lookup is asked, not this list.
+    const std::u16string opened = IsFile(file) ? SpelledLeaf(given) : std::u16string();
     // Each roll-back's own file: the one of exactly its name less ".undo",
     // else the only one its name could mean. A roll-back that two files
     // could own, or two roll-backs of one file, are left as they are with
@@ -540,7 +551,8 @@ CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize)
     Pending stuck = Pending::None;
     for (size_t i = 0; i < rollBacks.size(); ++i) {
         const Pending pending =
-            SettleOne(folder + rollBacks[i], owners[i].empty() ? owners[i] : folder + owners[i], recordSize);
+            SettleOne(folder + rollBacks[i], owners[i].empty() ? owners[i] : folder + owners[i], recordSize,
+                      undoWhole && owners[i] == opened);
         if (IsStuck(pending)) stuck = Graver(stuck, pending);
         if (owners[i] == opened) result = pending;
     }

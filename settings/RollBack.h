@@ -1,6 +1,6 @@
 // The roll-back file of a group of record changes: "<file>.undo" beside the
-// record file, written whole (by the safe rewrite) before the first byte of
-// the file changes and removed once the group is flushed. While one is
+// record file, made new, written and flushed with its folder before the
+// first byte of the file changes, and removed once the group is flushed. While one is
 // pending the file is in an unknown state between before and after the
 // group, so nothing else may be written into it: every write first settles
 // the pending roll-back (Settle), and is refused when it cannot.
@@ -92,7 +92,10 @@ public:
     // and with it those of files whose names differ from its only in letter
     // case, whose roll-backs its own would be written over: stuck where one
     // of them is (Failing before ReadOnly), else what it did to `file`.
-    static Pending Settle(LPCWSTR file, DWORD recordSize);
+    // A file found whole at its group's new state is kept (the group reached
+    // the card), unless `undoWhole`: the writer that just failed the group
+    // undoes it, as it told the operator.
+    static Pending Settle(LPCWSTR file, DWORD recordSize, bool undoWhole = false);
     static std::u16string PathOf(LPCWSTR file);
     // The largest roll-back of a file of `recordSize`-byte records.
     static size_t MaxSize(DWORD recordSize);

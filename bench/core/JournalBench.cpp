@@ -87,6 +87,33 @@ void BM_JournalAppend(benchmark::State& state)
 }
 BENCHMARK(BM_JournalAppend)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// A one-record save with every sync made, as on the handheld, on a card in
+// the folder the benchmark runs from (the build folder, a real disk where
+// the other cards lie in the temporary folder): 0 an append, 1 a replace.
+// Beside BM_JournalAppend/100 and BM_JournalReplace/100, which skip the syncs.
+void BM_JournalSaveSynced(benchmark::State& state)
+{
+    Root();
+    static qbench::BenchRoot synced("journal-synced", std::filesystem::current_path());
+    synced.Use();
+    const bool append = state.range(0) == 0;
+    const auto name = Journal(append ? "SyncedAppend" : "SyncedReplace", 100);
+    CDBJournalQav journal;
+    auto rec = Record(3);
+    qplat::SyncFileWrites(true);
+    for (auto _ : state) {
+        const int saved = append ? journal.Append(name.c_str(), rec.get()) : journal.Replace(name.c_str(), rec.get(), 50);
+        if (saved != 1) state.SkipWithError("save failed");
+        if (!append) continue;
+        state.PauseTiming();
+        if (!CutBack(name, 100)) state.SkipWithError("cut back failed");
+        state.ResumeTiming();
+    }
+    qplat::SyncFileWrites(false);
+    Root().Use();
+}
+BENCHMARK(BM_JournalSaveSynced)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_JournalReplace(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));

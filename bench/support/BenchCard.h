@@ -59,12 +59,15 @@ inline std::string MakeCard(const std::string& name)
 // A throw-away card without a language, removed again with the object.
 class BenchRoot {
 public:
-    explicit BenchRoot(const std::string& name)
+    explicit BenchRoot(const std::string& name,
+                       const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
         std::random_device rd;
-        root_ = std::filesystem::temp_directory_path() / ("qav5-" + name + "-bench-" + std::to_string(rd()));
+        root_ = parent / ("qav5-" + name + "-bench-" + std::to_string(rd()));
         LayOutCard(root_);
     }
+    // Makes it the device root again, after another.
+    void Use() { LayOutCard(root_); }
     ~BenchRoot()
     {
         std::error_code ec;

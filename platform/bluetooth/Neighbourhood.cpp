@@ -135,8 +135,10 @@ public:
     HoodLock()
     {
         const std::string folder = PlatformFolder();
+        if (folder.empty())
+            return;  // nothing of the platform's is kept, nor written to lock
         MakeFolders(folder);
-        fd_ = ::open((folder + "/bluetooth.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = ::open((folder + "/bluetooth.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -173,7 +175,7 @@ bool ModifyHood(Change change)
 
 std::string NeighbourhoodPath()
 {
-    return PlatformFolder() + "/bluetooth.txt";
+    return PlatformFile("bluetooth.txt");
 }
 
 bool ParseBtAddress(const std::string& text, BT_ADDR& address)

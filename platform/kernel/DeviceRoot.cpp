@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <mutex>
+#include <set>
 
 #include "platform/WinKernel.h"
 #include "platform/kernel/KernelInternal.h"
@@ -86,11 +89,13 @@ bool HostExists(const std::string& path, bool* isDir = nullptr)
     return true;
 }
 
-// Finds `name` in the host folder `dir`, as a path of that name opens it.
-bool FindInFolder(const std::string& dir, const std::u16string& name, std::string& found)
+// Finds `name` in the host folder `dir`, as a path of that name opens it: an
+// entry of any kind, a link as itself (`st` from lstat), so that a link to
+// nothing is found too and judged by where it leads.
+bool FindInFolder(const std::string& dir, const std::u16string& name, std::string& found, struct stat& st)
 {
     std::string exact = ToUtf8(name);
-    if (HostExists(dir + "/" + exact)) {
+    if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
         found = exact;
         return true;
     }
@@ -106,7 +111,100 @@ bool FindInFolder(const std::string& dir, const std::u16string& name, std::strin
     ::closedir(d);
     const std::u16string opened = OpenedSpelling(names, name);
     found = ToUtf8(opened);
-    return !opened.empty();
+    return !opened.empty() && ::lstat((dir + "/" + found).c_str(), &st) == 0;
+}
+
+// Where the absolute host path `path` leads with every link on the way
+// followed, as the kernel follows them, even where its end is missing (a
+// link to nothing is judged by what it would make): a path without links.
+// FALSE for a loop or a link that cannot be read.
+bool FollowLinks(const std::string& path, std::string& real)
+{
+    std::vector<std::string> todo;  // the parts still to walk, the next last
+    auto push = [&todo](const std::string& p) {
+        size_t end = p.size();
+        while (end > 0) {
+            const size_t slash = p.rfind('/', end - 1);
+            const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+            if (end > begin)
+                todo.push_back(p.substr(begin, end - begin));
+            if (slash == std::string::npos)
+                break;
+            end = slash;
+        }
+    };
+    push(path);
+    std::string cur;  // "" is "/"
+    bool missing = false;
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string part = todo.back();
+        todo.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            const size_t slash = cur.rfind('/');
+            cur.erase(slash == std::string::npos ? 0 : slash);
+            continue;
+        }
+        const std::string next = cur + "/" + part;
+        struct stat st {};
+        if (!missing && ::lstat(next.c_str(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return false;
+            missing = true;
+        }
+        if (!missing && S_ISLNK(st.st_mode)) {
+            if (++links > 40)
+                return false;
+            std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+            const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+            if (n <= 0 || static_cast<size_t>(n) >= target.size())
+                return false;
+            target.resize(static_cast<size_t>(n));
+            if (target[0] == '/')
+                cur.clear();
+            push(target);
+            continue;
+        }
+        cur = next;
+    }
+    real = cur.empty() ? "/" : cur;
+    return true;
+}
+
+// The device root as the kernel resolves it, links and all.
+std::string RealRoot(const std::string& root)
+{
+    std::string real;
+    if (char* resolved = ::realpath(root.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    } else if (!FollowLinks(root, real)) {
+        real = root;
+    }
+    return real;
+}
+
+// The part of the link-free host path `real` below `realRoot` ("" for the
+// root itself, else "/..."); FALSE where it lies outside.
+bool BelowRoot(const std::string& real, const std::string& realRoot, std::string& below)
+{
+    if (realRoot == "/") {
+        below = real == "/" ? std::string() : real;
+        return true;
+    }
+    if (real.compare(0, realRoot.size(), realRoot) != 0 ||
+        (real.size() > realRoot.size() && real[realRoot.size()] != '/'))
+        return false;
+    below = real.substr(realRoot.size());
+    return true;
+}
+
+bool InPlatformFolder(const std::string& below)
+{
+    const std::string folder = std::string("/") + kPlatformFolderName;
+    return below.compare(0, folder.size(), folder) == 0 && (below.size() == folder.size() || below[folder.size()] == '/');
 }
 
 }  // namespace
@@ -137,6 +235,8 @@ DWORD ErrorFromErrno(int err, bool missingIsPath)
         return ERROR_TOO_MANY_OPEN_FILES;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case ELOOP:  // a link where none is followed
+        return ERROR_ACCESS_DENIED;
     case ENAMETOOLONG:
     case EINVAL:
         return ERROR_INVALID_NAME;
@@ -235,8 +335,30 @@ const std::string& DeviceRoot()
 std::string PlatformFolder()
 {
     std::string folder = DeviceRoot() + "/" + kPlatformFolderName;
+    // A link in its place is never followed, wherever it leads: out of the
+    // root it would have the platform write elsewhere, into it the
+    // handheld's paths reach the platform's files. The platform then keeps
+    // no state, as on a card it cannot write.
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        static std::mutex lock;
+        static std::set<std::string> said;
+        std::lock_guard<std::mutex> guard(lock);
+        if (said.insert(folder).second) {
+            std::fprintf(stderr, "%s: a link in place of the platform's folder: not followed, nothing kept there\n",
+                         folder.c_str());
+            std::fflush(stderr);
+        }
+        return std::string();
+    }
     MakeFolders(folder);
     return folder;
+}
+
+std::string PlatformFile(const std::string& name)
+{
+    const std::string folder = PlatformFolder();
+    return folder.empty() ? folder : folder + "/" + name;
 }
 
 bool SplitDevicePath(const std::u16string& devicePath, std::vector<std::u16string>& parts)
@@ -281,31 +403,34 @@ ResolvedPath ResolveDevicePath(const std::u16string& devicePath)
     std::vector<std::u16string> parts;
     if (!SplitDevicePath(devicePath, parts))
         return r;
-    if (!parts.empty() && SameName(parts[0], u".qav5-platform"))
-        return r;
-    std::string cur = DeviceRoot();
-    r.ok = true;
-    if (parts.empty()) {
-        r.host = cur;
-        r.parent = cur;
-        r.parentExists = true;
-        r.exists = true;
-        r.isRoot = true;
-        return r;
-    }
+    const std::string& root = DeviceRoot();
+    std::string realRoot;  // found at the first link, most paths have none
+    std::string cur = root;
     bool existing = true;
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (i + 1 == parts.size()) {
-            r.parent = cur;
-            bool isDir = false;
-            r.parentExists = existing && HostExists(cur, &isDir) && isDir;
-        }
+        if (cur == root && SameName(parts[i], u".qav5-platform"))
+            return r;
         std::string found;
-        if (existing && FindInFolder(cur, parts[i], found)) {
-            cur += '/';
-            cur += found;
+        struct stat st;
+        if (existing && FindInFolder(cur, parts[i], found, st)) {
             if (i + 1 == parts.size())
                 r.leaf = FromUtf8(found);
+            cur += '/';
+            cur += found;
+            if (!S_ISLNK(st.st_mode))
+                continue;
+            // Followed only while it stays below the root, and never into
+            // the platform's folder; the walk goes on from where it leads,
+            // so nothing after it follows a link unchecked.
+            if (realRoot.empty())
+                realRoot = RealRoot(root);
+            std::string real, below;
+            if (!FollowLinks(cur, real) || !BelowRoot(real, realRoot, below) || InPlatformFolder(below)) {
+                r.refusal = ERROR_ACCESS_DENIED;
+                return r;
+            }
+            cur = root + below;
+            existing = ::lstat(cur.c_str(), &st) == 0;
         } else {
             existing = false;
             cur += '/';
@@ -314,9 +439,32 @@ ResolvedPath ResolveDevicePath(const std::u16string& devicePath)
                 r.leaf = parts[i];
         }
     }
+    r.ok = true;
     r.host = cur;
     r.exists = existing;
+    r.isRoot = cur == root;
+    if (r.isRoot) {
+        r.parent = cur;
+        r.parentExists = true;
+        return r;
+    }
+    r.parent = cur.substr(0, cur.rfind('/'));
+    bool isDir = false;
+    r.parentExists = HostExists(r.parent, &isDir) && isDir;
     return r;
+}
+
+bool OpenedBelowRoot(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char opened[PATH_MAX];
+    const ssize_t n = ::readlink(link, opened, sizeof opened - 1);
+    if (n <= 0)
+        return true;  // no /proc to ask: the walk above is all there is
+    opened[n] = 0;
+    std::string below;
+    return BelowRoot(opened, RealRoot(DeviceRoot()), below);
 }
 
 std::string HostPath(const std::u16string& devicePath)

@@ -407,7 +407,7 @@ bool ResolveArg(LPCWSTR name, ResolvedPath& r)
     }
     r = ResolveDevicePath(Text(name));
     if (!r.ok) {
-        SetLastError(ERROR_INVALID_NAME);
+        SetLastError(r.refusal);
         return false;
     }
     if (r.isRoot) {
@@ -447,14 +447,14 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
 {
     // Without O_NONBLOCK a pipe blocks the open until a writer or reader
     // comes; the type is known only once it is open.
-    const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK, static_cast<mode_t>(mode));
+    const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK | O_NOFOLLOW, static_cast<mode_t>(mode));
     if (fd < 0) {
         if (errno == ENXIO)
             errno = EACCES;  // a pipe without a reader, a device without its driver
         return -1;
     }
     struct stat st;
-    const int kept = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+    const int kept = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OpenedBelowRoot(fd) ? ::fcntl(fd, F_GETFL) : -1;
     if (kept < 0 || ::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK) != 0) {
         ::close(fd);
         errno = EACCES;
@@ -470,10 +470,10 @@ PlatformRead ReadPlatformFile(const std::string& hostPath, std::string& text, si
     int error = fd < 0 ? errno : 0;
     struct stat st;
     const char* why = nullptr;
-    if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
+    if (fd < 0 && (error == ENOENT || error == ENOTDIR || error == ELOOP)) {
         if (::lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return PlatformRead::Missing;
-        why = "a link to nothing";
+        why = ::stat(hostPath.c_str(), &st) == 0 ? "a link, not followed" : "a link to nothing";
     }
     if (fd >= 0) {
         char chunk[4096];
@@ -828,6 +828,10 @@ BOOL RenameHostFile(const std::string& from, const std::string& to)
 
 BOOL RewriteHostFile(const std::string& hostPath, const void* data, size_t size)
 {
+    if (hostPath.empty()) {  // a platform file where the platform keeps none
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     RewriteState s;
     StartRewrite(s, hostPath);
     bool ok = WriteRewrite(s, data, size) && CommitRewrite(s);
@@ -1224,7 +1228,7 @@ DWORD GetFileAttributesW(LPCWSTR name)
     }
     ResolvedPath r = ResolveDevicePath(Text(name));
     if (!r.ok) {
-        SetLastError(ERROR_INVALID_NAME);
+        SetLastError(r.refusal);
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat st;

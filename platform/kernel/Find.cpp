@@ -132,7 +132,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
         // A plain name finds that one file or folder.
         ResolvedPath r = ResolveDevicePath(text);
         if (!r.ok) {
-            SetLastError(ERROR_INVALID_NAME);
+            SetLastError(r.refusal);
             return INVALID_HANDLE_VALUE;
         }
         WIN32_FIND_DATAW entry;
@@ -148,7 +148,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
         }
         ResolvedPath r = ResolveDevicePath(folder);
         if (!r.ok) {
-            SetLastError(ERROR_INVALID_NAME);
+            SetLastError(r.refusal);
             return INVALID_HANDLE_VALUE;
         }
         DIR* d = r.exists ? ::opendir(r.host.c_str()) : nullptr;

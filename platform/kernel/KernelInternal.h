@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/WinDef.h"
+#include "platform/WinKernel.h"
 
 namespace qplat {
 
@@ -18,9 +19,14 @@ DWORD ErrorFromErrno(int err, bool missingIsPath = false);
 // dropped. FALSE for ".." or a part the handheld could not name.
 bool SplitDevicePath(const std::u16string& devicePath, std::vector<std::u16string>& parts);
 
-// Where a handheld path lies on the host.
+// Where a handheld path lies on the host. A link on the way is followed only
+// while it stays below the root and out of the platform folder, and the walk
+// goes on from where it leads: `host` and `parent` hold no link below the
+// root. Any other link refuses the path, with ERROR_ACCESS_DENIED, as a file
+// that cannot be used, whether what it leads to exists or not.
 struct ResolvedPath {
-    bool ok = false;          // FALSE: refused (".." , the platform folder, bad name)
+    bool ok = false;          // FALSE: refused (".." , the platform folder, bad name, a link leading out)
+    DWORD refusal = ERROR_INVALID_NAME;  // the error of a refused path
     std::string host;         // host path (existing parts in their stored spelling)
     std::string parent;       // host path of the folder that holds the last part
     bool parentExists = false;
@@ -29,10 +35,23 @@ struct ResolvedPath {
     std::u16string leaf;      // last part as stored (or as given when missing)
 };
 ResolvedPath ResolveDevicePath(const std::u16string& devicePath);
+// Whether the file open as `fd` lies below the device root, asked of the
+// kernel after the open: what a link made on the way since the path was
+// resolved would have led elsewhere.
+bool OpenedBelowRoot(int fd);
 
 // Case folding used for every name comparison of the file system and registry.
 std::u16string FoldName(std::u16string_view name);
 bool SameName(std::u16string_view a, std::u16string_view b);
+// The one rule of letter case: of a folder's `names` (every entry, files and
+// folders alike, as a path names either), the one a path naming `name`
+// opens: the name of that spelling, else the first of those that differ from
+// it only in letter case, in the byte order of their UTF-8 (so the choice is
+// stable where a folder holds several). Empty when none matches. Only the
+// lookup of a path feeds it; whoever needs to know which file a name opens
+// asks that lookup (FindFirstFileW of the name), so no other list can choose
+// otherwise.
+std::u16string OpenedSpelling(const std::vector<std::u16string>& names, std::u16string_view name);
 
 // Whole-file rewrite on a host path (the registry and the other platform files
 // use it; the handheld's paths go through RewriteFile).
@@ -69,14 +88,15 @@ void ResetClockCache();
 bool MatchFilePattern(std::u16string_view pattern, std::u16string_view name);
 
 // Opens a file of the device root (open(2) flags and mode). Only a regular
-// file is opened: anything else in its place (a pipe, a device, a socket) is
-// refused at once with errno EACCES, without waiting for the other end of a
-// pipe. -1 with errno set on failure.
+// file below the root is opened: anything else in its place (a pipe, a
+// device, a socket) is refused at once with errno EACCES, without waiting for
+// the other end of a pipe, and a link there with ELOOP (paths come resolved,
+// see ResolveDevicePath). -1 with errno set on failure.
 int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode = 0644);
 
 // A file of the platform folder read whole, at most `limit` bytes. Only a
 // regular file is read (see OpenRegularHostFile); anything else in its place
-// (a pipe, a folder, a link to nothing) is Refused with one line on standard
+// (a pipe, a folder, a link) is Refused with one line on standard
 // error naming it, and the caller goes on as when it is Missing. A regular
 // file that cannot be read whole (a read error half-way, no permission) is
 // Unreadable: named likewise, unless `nameUnreadable` is false for a caller

@@ -227,7 +227,7 @@ std::string Serialize(const Registry& r)
 
 std::string RegistryPath()
 {
-    return PlatformFolder() + "/" + kRegistryFile;
+    return PlatformFile(kRegistryFile);
 }
 
 bool ParseValue(std::string_view line, Key& key)

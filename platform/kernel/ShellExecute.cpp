@@ -132,8 +132,12 @@ InstanceClaim ClaimProgramInstance(LPCWSTR name, std::string* why)
         if (why) *why = "the platform folder " + folder + " cannot hold the single-copy lock: " + std::strerror(error);
         return InstanceClaim::CannotClaim;
     };
+    if (folder.empty()) {
+        if (why) *why = "the platform folder of " + DeviceRoot() + " is a link, which is not followed: no single-copy lock";
+        return InstanceClaim::CannotClaim;
+    }
     // Kept open for the life of the process: the lock goes with the process.
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return cannot(errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

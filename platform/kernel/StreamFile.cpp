@@ -172,7 +172,7 @@ FILE* _wfopen(LPCWSTR name, LPCWSTR mode)
     }
     ResolvedPath r = ResolveDevicePath(name);
     if (!r.ok || r.isRoot) {
-        SetLastError(ERROR_INVALID_NAME);
+        SetLastError(r.ok ? ERROR_INVALID_NAME : r.refusal);
         errno = EINVAL;
         return nullptr;
     }

@@ -216,12 +216,12 @@ TIME_ZONE_INFORMATION HostZone()
 
 std::string ClockFile()
 {
-    return PlatformFolder() + "/clock.txt";
+    return PlatformFile("clock.txt");
 }
 
 std::string ZoneFile()
 {
-    return PlatformFolder() + "/timezone.txt";
+    return PlatformFile("timezone.txt");
 }
 
 std::string RuleText(const SYSTEMTIME& r)

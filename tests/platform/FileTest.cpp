@@ -206,6 +206,67 @@ TEST_F(DeviceRootTest, NamesMatchWithoutCaseAndStayInsideTheRoot)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\.qav5-platform"));
     EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\.QAV5-Platform\\registry.txt", kRW, 0, OPEN_ALWAYS));
     EXPECT_FALSE(CreateDirectoryW(u"\\.qav5-platform\\x", nullptr));
+
+    // Two spellings of one name, neither the one asked for: the first in the
+    // byte order of their UTF-8 opens, whatever order the folder lists them in.
+    root.WriteFile(u"\\Case\\ab.qav", "lower");
+    std::ofstream(root.Host(u"\\Case") + "/AB.qav") << "upper";
+    EXPECT_EQ("upper", root.ReadFile(u"\\case\\Ab.qav"));
+}
+
+// A card copied to the host, or another program, may leave links on the root.
+// One that stays below it is followed (as democard allows). One that leads
+// out, or into the platform's folder, whether its end exists or not, is a
+// file that cannot be used: every call refuses it as access denied, and
+// nothing outside is opened, made, written or deleted through it.
+TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
+{
+    namespace fs = std::filesystem;
+    const fs::path outside = root.Beside("-outside");
+    std::ofstream(outside / "text.txt") << "not the card's";
+    root.WriteFile(u"\\DB\\kept.qav", "in");
+    const fs::path db = root.Host(u"\\DB");
+    fs::create_symlink("kept.qav", db / "Near.qav");
+    fs::create_directory_symlink("..", db / "Up");
+    EXPECT_TRUE(qplat::RewriteFile(u"\\db\\near.QAV", "in+", 3));
+    EXPECT_EQ("in+", root.ReadFile(u"\\DB\\kept.qav"));
+    EXPECT_EQ((std::vector<std::u16string>{u"kept.qav", u"Near.qav", u"Up"}), Find(u"\\DB\\up\\DB\\*"));
+    EXPECT_EQ((std::vector<std::u16string>{u"DB"}), Find(u"\\DB\\Up\\*")) << "the platform's folder unlisted";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\DB\\Up\\.qav5-platform\\registry.txt"));
+
+    fs::create_symlink(outside / "text.txt", db / "File.qav");
+    fs::create_symlink(fs::path("../..") / outside.filename() / "text.txt", db / "Relative.qav");
+    fs::create_symlink(outside / "new.qav", db / "Gone.qav");
+    fs::create_directory_symlink(outside, db / "Folder");
+    fs::create_symlink("../.qav5-platform/registry.txt", db / "Platform.qav");
+    const auto refused = [](bool failed) {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    };
+    for (const char16_t* path : {u"\\DB\\File.qav", u"\\DB\\relative.QAV", u"\\DB\\Gone.qav",
+                                 u"\\DB\\Folder\\text.txt", u"\\db\\FOLDER\\new.qav", u"\\DB\\Platform.qav"}) {
+        SCOPED_TRACE(qplat::ToUtf8(path));
+        for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, CREATE_NEW, TRUNCATE_EXISTING})
+            refused(Open(path, kRW, kShareRW, disposition) == INVALID_HANDLE_VALUE);
+        refused(!DeleteFileW(path));
+        refused(!MoveFileW(path, u"\\DB\\moved.qav"));
+        refused(!MoveFileW(u"\\DB\\kept.qav", path));
+        refused(!CopyFileW(u"\\DB\\kept.qav", path, FALSE));
+        refused(!CreateDirectoryW(path, nullptr));
+        refused(GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES);
+        WIN32_FIND_DATAW found;
+        refused(FindFirstFileW(path, &found) == INVALID_HANDLE_VALUE);
+        refused(!qplat::RewriteFile(path, "x", 1));
+        EXPECT_EQ(nullptr, _wfopen(path, u"w"));
+    }
+    WIN32_FIND_DATAW found;
+    refused(FindFirstFileW(u"\\DB\\Folder\\*", &found) == INVALID_HANDLE_VALUE);
+    refused(!CreateDirectoryW(u"\\DB\\Folder\\Sub", nullptr));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(outside)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"text.txt"}, left);
+    EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "text.txt"));
+    EXPECT_EQ("in+", root.ReadFile(u"\\DB\\kept.qav"));
 }
 
 TEST_F(DeviceRootTest, FolderOperations)

@@ -181,6 +181,9 @@ TEST_F(SchemeRecordTest, NoJournalMeansNothingIsStored)
     EXPECT_EQ(-1, scheme->FindRecord(query.get(), 1, 0));  // empty journal
     auto disc = std::make_unique<QodJournalRecord>();
     EXPECT_EQ(-1, scheme->FindRecordQod(disc.get(), 1, 0));
+    // A lookup never makes the journal it finds missing.
+    const std::filesystem::path db = root.Host(u"\\SDMMC\\Autorun\\DB");
+    EXPECT_TRUE(!std::filesystem::exists(db) || std::filesystem::is_empty(db));
     // A journal name that would leave the journal folder is no journal.
     auto block = LoadSettings();
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"..\\param");

@@ -615,13 +615,32 @@ TEST_F(MeasureSave, DiscRecordStoresBothSidesWithTheirStepsAndTheValuesInRecordO
 // A journal that cannot be written, or cannot be read when the save looks
 // its wheel up (which cannot then tell a replace from an append, and once
 // stored a second record of the wheel for good): the save is refused with
-// its cause, nothing is written, and the screen stays for another try.
+// its cause, nothing is written, and the screen stays for another try. A
+// journal, or its folder, that is a link leading out of the root (a card
+// copied to the computer) is one that cannot be read: what it leads to is
+// none of the program's and stays as it is. A link inside the root is
+// followed.
 TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsStored)
 {
+    namespace fs = std::filesystem;
     WriteSettings(1, 0);
     AppendQav(*Position(u"W1", u"0"));
     const std::string before = JournalBytes(u"qav");
-    const std::filesystem::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\test.qav");
+    const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\test.qav");
+    const fs::path outside = root.Beside("-outside"), text = outside / "notes.txt";
+    std::ofstream(text) << "a short text of the computer";
+    const auto linkedOut = [](const fs::path& card, const fs::path& target) {
+        return [card, target](bool on) {
+            const fs::path kept = card.string() + ".kept";
+            if (on) {
+                fs::rename(card, kept);
+                fs::create_symlink(target, card);
+            } else {
+                fs::remove(card);
+                fs::rename(kept, card);
+            }
+        };
+    };
     WheelMeasurement(100);
     const struct {
         const char* what;
@@ -638,6 +657,9 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
                                              : std::filesystem::perm_options::add);
          },
          SCREEN_SAVE_FAILED},
+        {"a link to a file outside the root", u"W2", linkedOut(journal, text), SCREEN_JOURNAL_UNREADABLE},
+        {"its folder a link to one outside", u"W2", linkedOut(journal.parent_path(), outside),
+         SCREEN_JOURNAL_UNREADABLE},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);
@@ -650,6 +672,34 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
         EXPECT_EQ(texts[0], qtest::LanguageText(f.told));
         EXPECT_TRUE(JournalBytes(u"qav") == before) << "nothing written";
     }
+    EXPECT_EQ("a short text of the computer", qtest::HostFileBytes(text));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(outside), fs::directory_iterator())) << "nothing made there";
+
+    fs::rename(journal, journal.parent_path() / "kept.qav");
+    fs::create_symlink("kept.qav", journal);
+    std::vector<std::u16string> told;
+    EXPECT_TRUE(PressSave(Position(u"W2", u"0").get(), &told));
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(QavJournal().size(), 2u);
+    EXPECT_TRUE(fs::is_symlink(journal));
+
+    // The disc save, over a disc journal it cannot read.
+    WriteSettings(4, 1);
+    root.WriteFile(u"\\SDMMC\\Autorun\\DB\\test.qod", JournalOf<QodJournalRecord>({DiscPosition(u"D1", u"1").get()}));
+    const std::string discBefore = JournalBytes(u"qod");
+    WheelMeasurement(100);
+    std::vector<std::u16string> texts;
+    int result = -1;
+    OpenMeasuring(nullptr, DiscPosition(u"D1", u"1").get(), 0, [&](CMeasureDlg& s) {
+        qtest::AnswerBox(&texts);
+        qplat::FailFileReadsAfter(0);
+        result = s.SaveQodRecord();
+        qplat::FailFileReadsAfter(-1);
+    });
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], qtest::LanguageText(SCREEN_JOURNAL_UNREADABLE));
+    EXPECT_TRUE(JournalBytes(u"qod") == discBefore) << "nothing written";
 }
 
 // A journal held back by an axle save that was cut off and cannot be undone:

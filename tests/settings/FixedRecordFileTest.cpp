@@ -89,6 +89,15 @@ TEST_F(FixedRecordFileTest, AppendCreatesAndAddsAtTheRecordBoundary)
 {
     const auto a = Pattern(kSize, 4);
     const auto b = Pattern(kSize, 5);
+    // A first append that fails, at its roll-back or at the record, leaves
+    // no empty file to be listed.
+    for (long long bytes : {10LL, 160LL}) {
+        qplat::FailFileWritesAfter(bytes);
+        EXPECT_EQ(0, file_.Append(kPath, a.data()));
+        qplat::FailFileWritesAfter(-1);
+        EXPECT_FALSE(Exists(Host())) << bytes;
+        EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo")) << bytes;
+    }
     ASSERT_EQ(1, file_.Append(kPath, a.data()));
     EXPECT_EQ(kSize, SizeOf(Host()));
     ASSERT_EQ(1, file_.Append(kPath, b.data()));

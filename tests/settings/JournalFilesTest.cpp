@@ -242,6 +242,19 @@ TEST_F(JournalFilesTest, DiscJournalRewriteAndReplaceUseTheDiscRecordSize)
     const auto bytes = ReadBytes(DbDir() / "D.qod");
     ASSERT_EQ(3u * 47068u, bytes.size());
     EXPECT_EQ(0, std::memcmp(bytes.data(), recs.data(), bytes.size()));
+
+    // A delete of one record as shown: refused where the journal differs from
+    // the shown records past the first piece compared, then made.
+    auto shown = recs;
+    shown[2].countB ^= 1;
+    EXPECT_EQ(0, qod.DeleteShown(u"D", 1, shown.data(), 3));
+    EXPECT_EQ(CFixedRecordFile::Refusal::RecordChanged, qod.LastRefusal());
+    EXPECT_EQ(bytes, ReadBytes(DbDir() / "D.qod"));
+    ASSERT_EQ(1, qod.DeleteShown(u"D", 1, recs.data(), 3));
+    const auto left = ReadBytes(DbDir() / "D.qod");
+    ASSERT_EQ(2u * 47068u, left.size());
+    EXPECT_EQ(0, std::memcmp(left.data(), &recs[0], 47068u));
+    EXPECT_EQ(0, std::memcmp(left.data() + 47068u, &recs[2], 47068u));
 }
 
 TEST_F(JournalFilesTest, CountRefreshAndDelete)

@@ -20,9 +20,14 @@
 #include "FixedRecordTestRoot.h"
 #include "tests/support/faults/CardFaults.h"
 #include "tests/support/faults/PowerCut.h"
+#include "measurement/ReferStore.h"
+#include "scheme/SchemeFile.h"
+#include "sensor/BTDeviceFile.h"
 #include "settings/CatalogFiles.h"
 #include "settings/DBJournal_Qav.h"
 #include "settings/DBJournal_Qod.h"
+#include "settings/Language.h"
+#include "settings/ParamFile.h"
 #include "tests/support/CutOffSave.h"
 
 namespace {
@@ -269,6 +274,10 @@ TEST_F(JournalRollBackTest, WhereNoCopyOfTheJournalAsFoundCanBeKeptNothingIsCut)
         EXPECT_EQ(undo, ReadBytes(RollBack()));
         EXPECT_FALSE(Exists(DbDir() / "J.qav.found2")) << "no copy while the journal cannot be cut";
     }
+    // Of two causes pending at once, the failing card is told before the full one.
+    for (const auto& two : {std::pair{Refusal::CutOffSaveCardFull, Refusal::CutOffSaveFailing},
+                            std::pair{Refusal::CutOffSaveFailing, Refusal::CutOffSaveCardFull}})
+        EXPECT_EQ(Refusal::CutOffSaveFailing, CFixedRecordFile::Graver(two.first, two.second));
     EXPECT_EQ(0, RollBackCutOffSaves());
     EXPECT_EQ(0u, SizeOf(Journal()));
     EXPECT_EQ(std::vector<uint8_t>({1, 2, 3}), ReadBytes(DbDir() / "j.QAV.FOUND"));
@@ -284,18 +293,22 @@ TEST_F(JournalRollBackTest, WhereNoCopyOfTheJournalAsFoundCanBeKeptNothingIsCut)
     EXPECT_EQ(std::vector<std::u16string>{u"J.qav"}, listed);
 }
 
-// Every kind of write of the record files, cut by a power cut at each of its
+// Every kind of write the program makes, cut by a power cut at each of its
 // durable steps and left in each shape a power cut can leave the card in;
-// then the program starts again. Each file is the old one or the whole new
-// one, nothing half or stray is left, a copy of a journal as found is kept
-// exactly where a save's growth held other bytes, and a write the program
-// called done stays done.
+// then the program starts again, and where that start had work to do, it too
+// is cut at each of its steps and followed by another. Each file is the old
+// one or the whole new one, nothing half or stray is left, a copy of a
+// record file as found is kept exactly where a save's growth held other
+// bytes, and a write the program called done stays done. Each write is cut
+// from a synced card, as the second of two in a row, and after one whose
+// last step the card did not confirm.
 struct PowerCutWrite {
     const char* what;
-    const char* file;  // the file it writes
-    bool catalogue;    // in the program folder, not in its "DB"
+    const char* file;  // the record file it writes, below the program folder; nullptr: a whole-file rewrite
+    int minCases;      // the shapes the model tells at least
     void (*arrange)();
     int (*write)();
+    int (*first)();  // the same kind of write made just before
 };
 
 template <class Record>
@@ -317,9 +330,74 @@ void ThreeWheels()
 {
     for (uint32_t seed : {1, 2, 3}) CDBJournalQav().Append(u"J", Wheel(seed).get());
 }
+// Replaces records i and j (j < 0: i alone) by records of `seed`, expecting
+// what the journal holds when asked, as a save does after its question.
+int ReplaceWheels(uint32_t seed, int i, int j = -1)
+{
+    CDBJournalQav journal;
+    QavJournalRecord shown[2];
+    if (!journal.ReadRecord(u"J", i, &shown[0]) || (j >= 0 && !journal.ReadRecord(u"J", j, &shown[1]))) return 0;
+    if (j < 0) return journal.Replace(u"J", Wheel(seed).get(), i, &shown[0]);
+    return journal.ReplacePair(u"J", Wheel(seed).get(), i, Wheel(seed + 1).get(), j, &shown[0], &shown[1]);
+}
+// The browser's delete of the first record, as shown when asked.
+int DeleteFirstWheel()
+{
+    CDBJournalQav journal;
+    const int n = journal.GetCount(u"J", false);
+    if (n < 1) return 0;
+    std::vector<QavJournalRecord> shown(n);
+    if (!journal.ReadAll(u"J", shown.data(), n)) return 0;
+    return journal.DeleteShown(u"J", 0, shown.data(), n);
+}
+template <class File, class Record, uint32_t seed = 3>
+int AppendTo()
+{
+    return File().Append(PatternRecord<Record>(seed).get());
+}
+template <class File, class Record>
+void Catalogue()
+{
+    File().Append(PatternRecord<Record>(1).get());
+    File().Append(PatternRecord<Record>(2).get());
+}
+// The catalogue rewritten without its first `drop` records, as listed.
+template <class File, class Record>
+int Rewrite(int drop)
+{
+    File file;
+    const int n = file.GetCount();
+    std::vector<Record> listed(n > 0 ? n : 1);
+    if (n < drop || !file.ReadAll(listed.data(), n)) return 0;
+    return file.WriteAll(listed.data() + drop, n - drop, listed.data(), n);
+}
+int SaveParams(BYTE fill)
+{
+    ParamBlock block;
+    std::memset(&block, fill, sizeof block);
+    return CParamFile().Save(&block);
+}
+int ReplaceDisc(uint32_t seed)
+{
+    QodJournalRecord shown;
+    CDBJournalQod journal;
+    return journal.ReadRecord(u"D", 0, &shown) ? journal.Replace(u"D", Disc(seed).get(), 0, &shown) : 0;
+}
+int AppendWheels(uint32_t seed)
+{
+    const auto a = Wheel(seed), b = Wheel(seed + 1), c = Wheel(seed + 2);
+    const void* records[] = {a.get(), b.get(), c.get()};
+    return CFixedRecordFile(sizeof(QavJournalRecord)).AppendAll(u"\\SDMMC\\Autorun\\DB\\J.qav", records, 3);
+}
+int WriteReference(LONG y)
+{
+    const ProfilePoint points[] = {{-3, y}, {12500, -340}, {12550, 0}};
+    return CReferStore().Write(u"Cut", points, 3, 1);
+}
+void Nothing() {}
 
 const PowerCutWrite kPowerCutWrites[] = {
-    {"OneWheelAppendedOverATornTail", "J.qav", false,
+    {"OneWheelAppendedOverATornTail", "DB/J.qav", 156,
      [] {
          ThreeWheels();
          // An append cut short earlier: its tail is taken over.
@@ -327,31 +405,61 @@ const PowerCutWrite kPowerCutWrites[] = {
          std::fputs("torn", tail);
          std::fclose(tail);
      },
-     [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); }},
-    {"OneWheelReplaced", "J.qav", false, ThreeWheels,
-     [] { return CDBJournalQav().Replace(u"J", Wheel(8).get(), 1, Wheel(2).get()); }},
-    {"OneDiscAppended", "D.qod", false, [] { CDBJournalQod().Append(u"D", Disc(1).get()); },
-     [] { return CDBJournalQod().Append(u"D", Disc(2).get()); }},
-    {"OneDiscReplaced", "D.qod", false, [] { CDBJournalQod().Append(u"D", Disc(1).get()); },
-     [] { return CDBJournalQod().Replace(u"D", Disc(2).get(), 0, Disc(1).get()); }},
-    {"NewAxle", "J.qav", false, ThreeWheels, [] { return CDBJournalQav().AppendPair(u"J", Wheel(8).get(), Wheel(9).get()); }},
-    {"ReplacedAxleWhoseOtherWheelIsMissing", "J.qav", false, ThreeWheels,
-     [] { return CDBJournalQav().ReplaceAndAppend(u"J", Wheel(8).get(), 1, Wheel(9).get(), Wheel(2).get(), 3); }},
-    {"ReplacedAxleWithBothWheelsStored", "J.qav", false, ThreeWheels,
+     [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
+     [] { return CDBJournalQav().Append(u"J", Wheel(5).get()); }},
+    {"OneWheelAppendedAtAWholeRecordLength", "DB/J.qav", 161, ThreeWheels,
+     [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
+     [] { return CDBJournalQav().Append(u"J", Wheel(5).get()); }},
+    {"OneWheelReplaced", "DB/J.qav", 124, ThreeWheels, [] { return ReplaceWheels(8, 1); },
+     [] { return ReplaceWheels(6, 1); }},
+    {"OneDiscAppended", "DB/D.qod", 173, [] { CDBJournalQod().Append(u"D", Disc(1).get()); },
+     [] { return CDBJournalQod().Append(u"D", Disc(2).get()); },
+     [] { return CDBJournalQod().Append(u"D", Disc(3).get()); }},
+    {"OneDiscReplaced", "DB/D.qod", 124, [] { CDBJournalQod().Append(u"D", Disc(1).get()); },
+     [] { return ReplaceDisc(2); }, [] { return ReplaceDisc(3); }},
+    {"NewAxle", "DB/J.qav", 173, ThreeWheels,
+     [] { return CDBJournalQav().AppendPair(u"J", Wheel(8).get(), Wheel(9).get()); },
+     [] { return CDBJournalQav().AppendPair(u"J", Wheel(6).get(), Wheel(7).get()); }},
+    {"ReplacedAxleWhoseOtherWheelIsMissing", "DB/J.qav", 99, ThreeWheels,
+     [] { return CDBJournalQav().ReplaceAndAppend(u"J", Wheel(8).get(), 1, Wheel(9).get(), Wheel(2).get(), 3); },
+     nullptr},
+    {"ReplacedAxleWithBothWheelsStored", "DB/J.qav", 154, ThreeWheels, [] { return ReplaceWheels(8, 0, 2); },
+     [] { return ReplaceWheels(6, 0, 2); }},
+    {"SeveralWheelsAppended", "DB/J.qav", 186, ThreeWheels, [] { return AppendWheels(8); },
+     [] { return AppendWheels(4); }},
+    {"BrowserDeletesARecord", "DB/J.qav", 49, ThreeWheels, DeleteFirstWheel, DeleteFirstWheel},
+    {"JournalManagerDeletesAJournal", "DB/J.qav", 4, ThreeWheels,
      [] {
-         return CDBJournalQav().ReplacePair(u"J", Wheel(8).get(), 0, Wheel(9).get(), 2, Wheel(1).get(), Wheel(3).get());
-     }},
-    {"BrowserDeletesARecord", "J.qav", false, ThreeWheels,
-     [] {
-         std::vector<QavJournalRecord> shown(3);
-         CDBJournalQav journal;
-         if (!journal.ReadAll(u"J", shown.data(), 3)) return 0;
-         const QavJournalRecord kept[2] = {shown[0], shown[2]};
-         return journal.WriteAll(u"J", kept, 2, shown.data(), 3);
-     }},
-    {"JournalDeleted", "J.qav", false, ThreeWheels, [] { return CDBJournalQav().Delete(u"J"); }},
-    {"WheelTypeAppended", "WheelType.qav", true, [] { CWheelTypeFile().Append(PatternRecord<WheelTypeRecord>(1).get()); },
-     [] { return CWheelTypeFile().Append(PatternRecord<WheelTypeRecord>(2).get()); }},
+         const std::u16string path = u"\\SDMMC\\Autorun\\DB\\J.qav";
+         WIN32_FIND_DATAW found;
+         HANDLE find = FindFirstFileW(path.c_str(), &found);
+         if (find == INVALID_HANDLE_VALUE) return 0;
+         FindClose(find);
+         const DeleteOutcome outcome =
+             CFixedRecordFile(sizeof(QavJournalRecord)).DeleteListed(path.c_str(), ListedFileOf(found));
+         return outcome == DeleteOutcome::Deleted ? 1 : 0;
+     },
+     nullptr},
+    {"WheelTypeAppended", "WheelType.qav", 126, Catalogue<CWheelTypeFile, WheelTypeRecord>,
+     AppendTo<CWheelTypeFile, WheelTypeRecord>, AppendTo<CWheelTypeFile, WheelTypeRecord, 7>},
+    {"DiscTypeAppended", "DiskType.qod", 106, Catalogue<CDiskTypeFile, DiskTypeRecord>,
+     AppendTo<CDiskTypeFile, DiskTypeRecord>, AppendTo<CDiskTypeFile, DiskTypeRecord, 7>},
+    {"WheelToleranceSetAppended", "Dopusk.qav", 106, Catalogue<CDopuskQavFile, DopuskQavRecord>,
+     AppendTo<CDopuskQavFile, DopuskQavRecord>, AppendTo<CDopuskQavFile, DopuskQavRecord, 7>},
+    {"DiscToleranceSetAppended", "Dopusk.qod", 106, Catalogue<CDopuskQodFile, DopuskQodRecord>,
+     AppendTo<CDopuskQodFile, DopuskQodRecord>, AppendTo<CDopuskQodFile, DopuskQodRecord, 7>},
+    {"SensorPaired", "BTDevice.qav", 106, Catalogue<CBTDeviceFile, BTDeviceRecord>,
+     AppendTo<CBTDeviceFile, BTDeviceRecord>, AppendTo<CBTDeviceFile, BTDeviceRecord, 7>},
+    {"WheelTypesRewritten", nullptr, 39, Catalogue<CWheelTypeFile, WheelTypeRecord>,
+     [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }, [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }},
+    {"ToleranceSetsRewrittenToNone", nullptr, 32, Catalogue<CDopuskQavFile, DopuskQavRecord>,
+     [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(2); }, [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(0); }},
+    {"SettingsSaved", nullptr, 49, [] { SaveParams(1); }, [] { return SaveParams(2); }, [] { return SaveParams(3); }},
+    {"SchemeWritten", nullptr, 46, Nothing, [] { return CSchemeFile().Write(2, 2, 1, u"Cut", 2, 1); },
+     [] { return CSchemeFile().Write(1, 2, 1, u"Cut", 2, 1); }},
+    {"ReferenceWritten", nullptr, 46, [] { CreateDirectoryW(u"\\SDMMC\\Autorun\\Refer", nullptr); }, [] { return WriteReference(7); }, [] { return WriteReference(5); }},
+    {"LanguageChosen", nullptr, 46, [] { CreateDirectoryW(u"\\SDMMC\\Autorun\\Language", nullptr); },
+     [] { return CLanguage().WriteIniFile(u"B.LNG") ? 1 : 0; }, [] { return CLanguage().WriteIniFile(u"A.LNG") ? 1 : 0; }},
 };
 
 void PrintTo(const PowerCutWrite& write, std::ostream* out)
@@ -379,58 +487,166 @@ protected:
             if (!a.count(file.first)) names += " +" + file.first;
         return names;
     }
+    // What the program does at start before anything else.
+    static int Start()
+    {
+        testing::internal::CaptureStderr();
+        qplat::RemoveStaleTemporaries();
+        RollBackCutOffSaves();
+        CBTDeviceFile().RollBackCutOff();
+        testing::internal::GetCapturedStderr();
+        return 1;
+    }
+
+    enum class From { SyncedCard, SecondInARow, AfterAnUnconfirmedSave };
+    struct Expect {
+        qplat::CardShape folders;  // the folders the write touches, as the card held them first
+        Files old, whole;          // the card before the write and after it
+        std::string target;        // the host path of its record file ("": none)
+        bool done = false;         // the program called it done
+    };
+
+    // After a start: the old card or the whole new one, a copy as found
+    // exactly where the cut left other bytes past the file's old length.
+    void Check(const Expect& e, const std::string* found, bool cutBeforeDone)
+    {
+        bool foreign = false;
+        const std::string& old = e.old.count(e.target) ? e.old.at(e.target) : std::string();
+        const std::string& whole = e.whole.count(e.target) ? e.whole.at(e.target) : std::string();
+        for (size_t k = old.size(); found != nullptr && k < found->size(); ++k)
+            foreign = foreign || ((*found)[k] != 0 && (k >= whole.size() || (*found)[k] != whole[k]));
+        Files now = FilesOf(qplat::CardAsItIs(e.folders));
+        bool copies = false, asFound = false;
+        for (auto it = now.begin(); it != now.end();) {
+            if (!e.target.empty() && it->first.rfind(e.target + ".found", 0) == 0) {
+                copies = true;
+                asFound = asFound || it->second == *found;
+                it = now.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        EXPECT_EQ(foreign, copies) << "a copy as found, only for other bytes";
+        if (foreign) {
+            EXPECT_TRUE(asFound) << "the copy is the file as found";
+        }
+        EXPECT_TRUE(now == e.old || now == e.whole) << "neither old nor whole:" << Differences(now, e.old)
+                                                    << " against the old," << Differences(now, e.whole)
+                                                    << " against the new";
+        if (e.done && !cutBeforeDone) {
+            EXPECT_TRUE(now == e.whole) << "called done, then lost:" << Differences(now, e.whole);
+        }
+    }
+
+    // The cuts of the write from one start; the number of shapes checked.
+    int CutEveryStep(const PowerCutWrite& write, From from, const qplat::CardShape& arranged)
+    {
+        EXPECT_TRUE(qplat::LeaveCardAs(arranged));
+        const bool after = from != From::SyncedCard;
+        const bool unconfirmed = from == From::AfterAnUnconfirmedSave;
+        // How many durable steps and syncs the write before takes, and
+        // whether it is called done with its last sync failed.
+        const auto firstRun = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), [&] {
+            const long long syncs = qplat::FileSyncsSoFar();
+            if (!after || write.first() != 1) return 0;
+            return static_cast<int>(qplat::DurableStepsSoFar() * 1000 + qplat::FileSyncsSoFar() - syncs);
+        });
+        const long long firstSteps = firstRun.result / 1000;
+        const long long firstSyncs = firstRun.result % 1000;
+        EXPECT_EQ(after, firstRun.result > 0);
+        EXPECT_TRUE(qplat::LeaveCardAs(arranged));
+        const auto change = [&] {
+            if (after) {
+                if (unconfirmed) qplat::FailFileSyncsAfter(firstSyncs - 1);
+                const int done = write.first();
+                qplat::FailFileSyncsAfter(-1);
+                if (done != 1) return -1;
+            }
+            return write.write();
+        };
+        const qplat::PowerCutRun uncut = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), change);
+        if (!uncut.ran || uncut.result != 1 || uncut.shapes.size() != 1) {
+            // A rewrite whose rename the card did not confirm is not called done.
+            EXPECT_TRUE(unconfirmed && uncut.ran && uncut.result == -1)
+                << "the write did not go through: " << uncut.result << ", " << uncut.shapes.size() << " shapes";
+            return 0;
+        }
+        Expect e;
+        e.folders = uncut.before;
+        e.whole = FilesOf(uncut.shapes[0]);
+        e.done = true;
+        if (write.file != nullptr) e.target = ProgramDir().string() + "/" + write.file;
+        // The card as the write before left it, made by the parent.
+        EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
+        if (after) {
+            EXPECT_EQ(1, write.first());
+        }
+        e.old = FilesOf(qplat::CardAsItIs(uncut.before));
+        EXPECT_TRUE(e.old != e.whole);
+        // Where the start had work to do: the shapes whose starts are cut too.
+        std::vector<qplat::CardShape> recovering;
+        int cases = 0;
+        for (long long step = firstSteps + 1;; ++step) {
+            EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
+            const qplat::PowerCutRun run = qplat::CutPowerAtStep(step, change);
+            EXPECT_TRUE(run.ran) << step;
+            if (!run.ran) return cases;
+            for (const qplat::CardShape& shape : run.shapes) {
+                SCOPED_TRACE(testing::Message() << "power cut before step " << step << ": " << shape.what);
+                EXPECT_TRUE(qplat::LeaveCardAs(shape));
+                Start();
+                const std::string* found = e.target.empty() ? nullptr : FileIn(shape, e.target);
+                Check(e, found, run.cut);
+                if (FilesOf(shape) != FilesOf(qplat::CardAsItIs(uncut.before))) recovering.push_back(shape);
+                ++cases;
+            }
+            if (!run.cut) break;
+        }
+        // A second cut, at each step of the start: a handful of shapes,
+        // spread over those whose start changed the card.
+        const size_t spread = recovering.size() / 4 + 1;
+        for (size_t i = 0; i < recovering.size(); i += spread) {
+            const std::string* found = e.target.empty() ? nullptr : FileIn(recovering[i], e.target);
+            for (long long step = 1;; ++step) {
+                EXPECT_TRUE(qplat::LeaveCardAs(recovering[i]));
+                const qplat::PowerCutRun run = qplat::CutPowerAtStep(step, Start);
+                EXPECT_TRUE(run.ran);
+                if (!run.ran) break;
+                for (const qplat::CardShape& shape : run.shapes) {
+                    SCOPED_TRACE(testing::Message() << recovering[i].what << "; its start cut before step "
+                                                    << step << ": " << shape.what);
+                    EXPECT_TRUE(qplat::LeaveCardAs(shape));
+                    Start();
+                    Check(e, found, true);
+                    ++cases;
+                }
+                if (!run.cut) break;
+            }
+        }
+        return cases;
+    }
+    static const std::string* FileIn(const qplat::CardShape& shape, const std::string& path)
+    {
+        const size_t slash = path.rfind('/');
+        return shape.Find(path.substr(0, slash), path.substr(slash + 1));
+    }
 };
 
 TEST_P(PowerCutTable, EveryCutLeavesTheOldFileOrTheWholeNewOne)
 {
     const PowerCutWrite& write = GetParam();
     write.arrange();
-    const qplat::PowerCutRun uncut = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), write.write);
-    ASSERT_TRUE(uncut.ran);
-    ASSERT_EQ(1, uncut.result);
-    ASSERT_EQ(1u, uncut.shapes.size()) << "a write the program calls done is on the card: "
-                                       << uncut.shapes.back().what;
-    const Files before = FilesOf(uncut.before), after = FilesOf(uncut.shapes[0]);
-    ASSERT_TRUE(before != after);
-    const std::string folder = (write.catalogue ? ProgramDir() : DbDir()).string();
-    const std::string target = folder + "/" + write.file;
-    const std::string old = before.count(target) ? before.at(target) : std::string();
-    const std::string whole = after.count(target) ? after.at(target) : std::string();
+    const qplat::CardShape arranged = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), write.write).before;
     int cases = 0;
-    for (long long step = 1;; ++step) {
-        ASSERT_TRUE(qplat::LeaveCardAs(uncut.before));
-        const qplat::PowerCutRun run = qplat::CutPowerAtStep(step, write.write);
-        ASSERT_TRUE(run.ran) << step;
-        for (const qplat::CardShape& shape : run.shapes) {
-            SCOPED_TRACE(testing::Message() << "power cut before step " << step << ": " << shape.what);
-            ASSERT_TRUE(qplat::LeaveCardAs(shape));
-            // What a power cut left past the file's old length that is
-            // neither the save's nor zeros is kept in a copy.
-            const std::string* found = shape.Find(folder, write.file);
-            bool foreign = false;
-            for (size_t k = old.size(); found != nullptr && k < found->size(); ++k)
-                foreign = foreign || ((*found)[k] != 0 && (k >= whole.size() || (*found)[k] != whole[k]));
-            testing::internal::CaptureStderr();
-            qplat::RemoveStaleTemporaries();
-            RollBackCutOffSaves();
-            testing::internal::GetCapturedStderr();
-            Files now = FilesOf(qplat::CardAsItIs(uncut.before));
-            const std::string copy = target + ".found";
-            EXPECT_EQ(foreign, now.count(copy) == 1);
-            if (foreign && now.count(copy)) {
-                EXPECT_TRUE(now.at(copy) == *found) << "the copy is the file as found";
-            }
-            now.erase(copy);
-            EXPECT_TRUE(now == before || now == after) << "neither old nor whole:" << Differences(now, before)
-                                                        << " against the old," << Differences(now, after)
-                                                        << " against the new";
-            if (!run.cut) {
-                EXPECT_TRUE(now == after) << "called done, then lost:" << Differences(now, after);
-            }
-            ++cases;
-        }
-        if (!run.cut) break;
+    for (From from : {From::SyncedCard, From::SecondInARow, From::AfterAnUnconfirmedSave}) {
+        if (from != From::SyncedCard && write.first == nullptr) continue;
+        SCOPED_TRACE(from == From::SyncedCard     ? "from a synced card"
+                     : from == From::SecondInARow ? "as the second of two writes in a row"
+                                                  : "after a write whose last step the card did not confirm");
+        cases += CutEveryStep(write, from, arranged);
+        if (HasFailure()) break;
     }
+    EXPECT_GE(cases, write.minCases) << "the model tells fewer shapes than it did";
     std::printf("%s: %d power cuts\n", write.what, cases);
 }
 
@@ -676,6 +892,22 @@ TEST_F(JournalRollBackTest, ARollBackIsMatchedToItsJournalByItsExactName)
     EXPECT_EQ(0, RollBackCutOffJournalSaves());
     EXPECT_EQ(upper, ReadBytes(Journal()));
     EXPECT_EQ(lower, ReadBytes(lowerJournal));
+
+    // Which file a name opens is the platform's lookup's to say, folders and
+    // all: with no "J.qav", "J" opens J.QAV, first in byte order, a file or a
+    // folder. The cut-off save of j.qav is undone as another file's, never
+    // as J's own.
+    fs::remove(Journal());
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "J.QAV a folder" : "J.QAV a file");
+        if (folder) fs::create_directory(DbDir() / "J.QAV");
+        else WriteBytes(DbDir() / "J.QAV", upper);
+        ASSERT_TRUE(CutOff(lowerJournal, cutOffLower));
+        EXPECT_EQ(CRollBack::Pending::None, CRollBack::Settle(u"\\SDMMC\\Autorun\\DB\\J.qav", sizeof(QavJournalRecord)));
+        EXPECT_EQ(lower, ReadBytes(lowerJournal));
+        EXPECT_FALSE(Exists(DbDir() / "j.qav.undo"));
+        fs::remove(DbDir() / "J.QAV");
+    }
 }
 
 }  // namespace

@@ -93,17 +93,26 @@ private:
     std::thread m_thread;
 };
 
+// A file in place of the platform's folder, or a link that leads out of the
+// root (never followed: the platform's files would be written there).
 TEST_F(InstanceClaimRun, APlatformFolderReplacedByAFileIsSaidAndTheProgramRuns)
 {
-    fs::remove_all(PlatformFolder());
-    std::ofstream(PlatformFolder()) << "not a folder";
-    std::string err;
-    const std::string shot = (dir / "start.png").string();
-    ASSERT_EQ(Run("wait 300\nsnapshot " + shot + "\nquit\n", err), 0) << err;
-    EXPECT_TRUE(fs::exists(shot)) << "the program ran its script";
-    EXPECT_EQ(Lines(err), 2) << "the lock, and the program folder the registry there named: " << err;
-    EXPECT_NE(err.find(".qav5-platform"), std::string::npos) << err;
-    EXPECT_NE(err.find("window check"), std::string::npos) << err;
+    const fs::path outside = root.Beside("-outside");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        fs::remove_all(PlatformFolder());
+        if (link) fs::create_directory_symlink(outside, PlatformFolder());
+        else std::ofstream(PlatformFolder()) << "not a folder";
+        std::string err;
+        const std::string shot = (dir / "start.png").string();
+        ASSERT_EQ(Run("wait 300\nsnapshot " + shot + "\nquit\n", err), 0) << err;
+        EXPECT_TRUE(fs::remove(shot)) << "the program ran its script";
+        EXPECT_EQ(Lines(err), link ? 3 : 2) << "the link, the lock, and the program folder the registry there named: "
+                                            << err;
+        EXPECT_NE(err.find(".qav5-platform"), std::string::npos) << err;
+        EXPECT_NE(err.find("window check"), std::string::npos) << err;
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
 }
 
 TEST_F(InstanceClaimRun, WithoutTheLockTheWindowCheckStillTurnsASecondCopyAway)

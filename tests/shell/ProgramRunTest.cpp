@@ -193,7 +193,8 @@ TEST_F(ProgramRun, TheNextStartUndoesAnAxleSaveKilledHalfWay)
 // in letter case, it is left with both. Nothing may be written into the
 // journal; the start screen says which (a read-only card or file, a card to
 // check, a journal to rename), in either language, and the standard error
-// names the roll-back.
+// names the roll-back. Where the paired-sensor list's roll-back cannot be
+// read as well, the failing card is told, the graver of the two.
 TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
 {
     const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\J.qav");
@@ -201,7 +202,8 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
     const std::string torn = qtest::HostFileBytes(journal);
     const std::string pending = qtest::HostFileBytes(journal.string() + ".undo");
     const fs::path other = journal.parent_path() / "j.qav";
-    enum class Held { ReadOnly, Unreadable, TwoJournals };
+    enum class Held { ReadOnly, Unreadable, TwoJournals, AndSensorsUnreadable };
+    const fs::path sensors = journal.parent_path().parent_path() / "BTDevice.qav.undo";
     const struct {
         const char* what;
         const char* rollBack;
@@ -211,6 +213,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
         {"read-only", "J.qav.undo", Held::ReadOnly, SCREEN_CUT_OFF_SAVE_STUCK},
         {"unreadable", "J.qav.undo", Held::Unreadable, SCREEN_CUT_OFF_SAVE_FAILING},
         {"two journals", "J.QAV.undo", Held::TwoJournals, SCREEN_CUT_OFF_SAVE_AMBIGUOUS},
+        {"and sensors unreadable", "J.qav.undo", Held::AndSensorsUnreadable, SCREEN_CUT_OFF_SAVE_FAILING},
     };
     for (const auto& c : cases) {
         const fs::path rollBack = journal.parent_path() / c.rollBack;
@@ -223,7 +226,11 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
             } else {
                 std::ofstream(rollBack, std::ios::binary | std::ios::trunc) << pending;
             }
-            if (c.held == Held::ReadOnly) fs::permissions(rollBack, fs::perms::owner_write, fs::perm_options::remove);
+            if (c.held == Held::ReadOnly || c.held == Held::AndSensorsUnreadable)
+                fs::permissions(rollBack, fs::perms::owner_write, fs::perm_options::remove);
+            if (c.held == Held::AndSensorsUnreadable) {
+                ASSERT_EQ(0, ::mkfifo(sensors.c_str(), 0644));
+            }
             if (c.held == Held::TwoJournals) std::ofstream(other, std::ios::binary | std::ios::trunc) << before;
             const std::string name = c.what + std::string(language, 3);
             const fs::path errors = dir / (name + "-errors.txt");
@@ -233,7 +240,8 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
                 .AwaitGone(qtest::kMessageTitle, qtest::kMessageTitleBlue)
                 .Snap(Snap("after-" + name));
             ASSERT_EQ(Run(s.Text() + "quit\n", errors), 0);
-            EXPECT_TRUE(qtest::HostFileBytes(journal) == (c.held == Held::ReadOnly ? before : torn))
+            const bool readOnly = c.held == Held::ReadOnly || c.held == Held::AndSensorsUnreadable;
+            EXPECT_TRUE(qtest::HostFileBytes(journal) == (readOnly ? before : torn))
                 << "put back where it is its own";
             if (c.held == Held::Unreadable)
                 EXPECT_TRUE(fs::is_fifo(rollBack));
@@ -252,6 +260,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
             fs::permissions(rollBack, fs::perms::owner_write, fs::perm_options::add);
             fs::remove(rollBack);
             fs::remove(other);
+            fs::remove(sensors);
         }
     }
 }

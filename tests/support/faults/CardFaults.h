@@ -41,4 +41,7 @@ void KillAtStorageChange(long long n, bool tearWrite = false);
 // means nothing there and every sync costs milliseconds.
 void SyncFileWrites(bool sync);
 
+// How many syncs were asked for so far (failed ones too).
+long long FileSyncsSoFar();
+
 }  // namespace qplat

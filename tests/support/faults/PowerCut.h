@@ -52,6 +52,9 @@ struct PowerCutRun {
 // one of the shapes (LeaveCardAs); its folders must be synced when it starts.
 PowerCutRun CutPowerAtStep(long long n, const std::function<int()>& change);
 
+// In a cut's child: how many durable steps the change made so far.
+long long DurableStepsSoFar();
+
 // Leaves each folder of `shape` holding exactly its files (regular files only;
 // subfolders stay). False when a file could not be written or removed.
 bool LeaveCardAs(const CardShape& shape);

@@ -44,6 +44,7 @@ std::atomic<long long> g_writeBudget{-1};
 std::atomic<long long> g_readBudget{-1};
 std::atomic<long long> g_syncBudget{-1};
 std::atomic<bool> g_syncWrites{true};
+std::atomic<long long> g_syncsMade{0};
 // The changes still to go before the injected kill (0: none armed).
 std::atomic<long long> g_killCountdown{0};
 std::atomic<bool> g_killTears{false};
@@ -157,6 +158,7 @@ struct Node {
     std::set<unsigned long long> dirty;  // sectors written since
     std::string path;                    // where it is now ("": no name left)
     std::string last;                    // its bytes when its last name went
+    std::string earlier;                 // its longest bytes before a cut of its length
     std::string Now() const { return path.empty() ? last : ReadHost(path); }
 };
 
@@ -178,6 +180,10 @@ struct Model {
     std::map<std::string, Folder> folders;
     std::map<std::pair<dev_t, ino_t>, int> byId;
     std::map<std::string, CardFolder> before;  // each folder as first met
+    // What files that went (deleted, renamed over) held, newest last: their
+    // blocks are free, and a file that grows may be given them.
+    std::vector<std::pair<std::string, std::string>> freed;
+    long long steps = 0;                   // durable steps taken
     long long stepsLeft = 0;               // to the cut; 0 once it struck
     std::string out;                       // where the child tells the parent
 };
@@ -262,8 +268,28 @@ char StaleByte(unsigned long long at)
     return static_cast<char>(0xA7 ^ static_cast<unsigned>(at * 31));
 }
 
+// Where the stale bytes of a growth come from: card data of no file of the
+// change, the file's own bytes before a cut of its length, or the blocks of
+// a file that went (the newest two), each at the same offset.
+struct Stale {
+    std::string what;
+    const std::string* bytes;  // nullptr: card data
+    char At(size_t k) const { return bytes != nullptr && k < bytes->size() ? (*bytes)[k] : StaleByte(k); }
+};
+
+std::vector<Stale> StaleSources(const Model& m, const Node& node)
+{
+    std::vector<Stale> out{{"stale", nullptr}};
+    if (node.earlier.size() > node.kept.size())
+        out.push_back({"stale from its own earlier bytes", &node.earlier});
+    const size_t n = m.freed.size();
+    for (size_t i = n > 2 ? n - 2 : 0; i < n; ++i)
+        out.push_back({"stale from the blocks of " + m.freed[i].first, &m.freed[i].second});
+    return out;
+}
+
 // Every content a cut may leave a file in.
-std::vector<Variant> Variants(const Node& node, const std::string& name)
+std::vector<Variant> Variants(const Model& m, const Node& node, const std::string& name)
 {
     const std::string kept = node.kept;
     const std::string now = node.Now();
@@ -307,17 +333,22 @@ std::vector<Variant> Variants(const Node& node, const std::string& name)
             // Past it: the growth, whose blocks may not have reached the card.
             const size_t grown = length - kept.size();
             const size_t grownSectors = (grown + kSector - 1) / kSector;
-            const char* const growths[] = {"as written", "zeros", "stale", "half written, then zeros",
-                                           "half written, then stale"};
-            for (int g = 0; g < 5; ++g) {
-                std::string bytes = base;
-                for (size_t k = kept.size(); k < length; ++k) {
-                    const size_t sector = (k - kept.size()) / kSector;
-                    const bool written = g == 0 || (g >= 3 && 2 * sector < grownSectors);
-                    const bool stale = g == 2 || g == 4;
-                    bytes[k] = written ? now[k] : stale ? StaleByte(k) : '\0';
+            const std::vector<Stale> stale = StaleSources(m, node);
+            const Stale zeros{"zeros", nullptr};
+            // As written; then each filling, whole or past the first half.
+            add(inPlace + ", growth as written",
+                base.substr(0, kept.size()) + now.substr(kept.size(), length - kept.size()));
+            for (size_t s = 0; s <= stale.size(); ++s) {
+                const Stale& fill = s == 0 ? zeros : stale[s - 1];
+                for (bool half : {false, true}) {
+                    std::string bytes = base;
+                    for (size_t k = kept.size(); k < length; ++k) {
+                        const size_t sector = (k - kept.size()) / kSector;
+                        const bool written = half && 2 * sector < grownSectors;
+                        bytes[k] = written ? now[k] : s == 0 ? '\0' : fill.At(k);
+                    }
+                    add(inPlace + ", growth " + (half ? "half written, then " : "") + fill.what, bytes);
                 }
-                add(inPlace + ", growth " + growths[g], bytes);
             }
         }
     }
@@ -368,7 +399,7 @@ std::vector<CardShape> FolderStates(Model& m, const std::string& path, const Fol
         for (const auto& entry : names) {
             auto it = variants.find(entry.second);
             if (it == variants.end())
-                it = variants.emplace(entry.second, Variants(m.nodes[static_cast<size_t>(entry.second)], entry.first))
+                it = variants.emplace(entry.second, Variants(m, m.nodes[static_cast<size_t>(entry.second)], entry.first))
                          .first;
             files.emplace_back(entry.first, &it->second);
         }
@@ -502,6 +533,7 @@ std::unique_lock<std::mutex> Step(Model& m, const std::string& folder)
 {
     std::unique_lock<std::mutex> guard(m.lock);
     Touch(m, folder);
+    ++m.steps;
     if (m.stepsLeft > 0 && --m.stepsLeft == 0)
         CutNow(m, true, 0);
     return guard;
@@ -525,6 +557,7 @@ size_t AllowedWriteBytes(size_t wanted)
 
 bool SyncFailureDue()
 {
+    g_syncsMade.fetch_add(1);
     long long left = g_syncBudget.load();
     while (left > 0) {
         if (g_syncBudget.compare_exchange_weak(left, left - 1))
@@ -590,8 +623,18 @@ void BeforeTruncate(const std::string& path, bool killPoint)
 {
     if (killPoint)
         KillPoint();
-    if (g_modelled.load())
-        Step(TheModel(), FolderOf(path));
+    if (!g_modelled.load())
+        return;
+    Model& m = TheModel();
+    auto guard = Step(m, FolderOf(path));
+    Folder& f = m.folders[FolderOf(path)];
+    auto it = f.now.find(LeafOf(path));
+    if (it == f.now.end())
+        return;
+    Node& n = m.nodes[static_cast<size_t>(it->second)];
+    std::string bytes = ReadHost(path);
+    if (bytes.size() > n.earlier.size())
+        n.earlier = std::move(bytes);
 }
 
 void BeforeSync(const std::string& path)
@@ -647,8 +690,11 @@ void BeforeRename(const std::string& from, const std::string& to)
     // A file the rename goes over keeps what it held, should the cut undo it.
     Folder& target = m.folders[FolderOf(to)];
     auto over = target.now.find(LeafOf(to));
-    if (over != target.now.end())
-        m.nodes[static_cast<size_t>(over->second)].last = ReadHost(to);
+    if (over != target.now.end()) {
+        Node& n = m.nodes[static_cast<size_t>(over->second)];
+        n.last = ReadHost(to);
+        m.freed.emplace_back(LeafOf(to), n.last);
+    }
 }
 
 void Renamed(const std::string& from, const std::string& to)
@@ -701,7 +747,9 @@ void Unlinked(const std::string& path)
     auto it = f.now.find(LeafOf(path));
     if (it == f.now.end())
         return;
-    m.nodes[static_cast<size_t>(it->second)].path.clear();
+    Node& n = m.nodes[static_cast<size_t>(it->second)];
+    n.path.clear();
+    m.freed.emplace_back(LeafOf(path), n.last);
     f.ops.push_back({Op::Remove, std::string(), LeafOf(path), it->second});
     f.now.erase(it);
 }
@@ -770,6 +818,18 @@ void FailFileSyncsAfter(long long syncs)
 {
     Arm();
     g_syncBudget.store(syncs < 0 ? -1 : syncs);
+}
+
+long long FileSyncsSoFar()
+{
+    return g_syncsMade.load();
+}
+
+long long DurableStepsSoFar()
+{
+    Model& m = TheModel();
+    std::lock_guard<std::mutex> guard(m.lock);
+    return m.steps;
 }
 
 void KillAtStorageChange(long long n, bool tearWrite)
