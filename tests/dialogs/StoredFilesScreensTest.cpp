@@ -24,8 +24,9 @@ using namespace qtest;
 namespace {
 
 using Files = std::map<std::u16string, std::string>;
-enum Card { kAsRead, kSwapped, kByComputer };
-const char* const kCardNames[] = {"the card as read", "another card put in", "a file changed by a computer"};
+enum Card { kAsRead, kSwapped, kByComputer, kHeldBack };
+const char* const kCardNames[] = {"the card as read", "another card put in", "a file changed by a computer",
+                                  "files held back by a cut-off save"};
 
 const std::u16string kSensors = kProgramFolder + u"BTDevice.qav";
 const std::u16string kRefer2 = kProgramFolder + u"Refer\\a2.ref";
@@ -77,6 +78,16 @@ Step Told(std::u16string* text)
         if (!GetDlgItem(front, kBoxText)) return;
         *text = WindowText(GetDlgItem(front, kBoxText));
         PostCommand(front, kBoxFirst);
+    };
+}
+
+// Closes an editor a refusal kept open.
+Step CloseEditor()
+{
+    return [](HWND front) {
+        const bool editor = (CTypeItemDlg::Current() && front == CTypeItemDlg::Current()->m_hWnd) ||
+                            (CSchemeEditDlg::Current() && front == CSchemeEditDlg::Current()->m_hWnd);
+        if (editor) Close()(front);
     };
 }
 
@@ -146,6 +157,8 @@ protected:
         pc[kRefer2] = "A ref 2\r\n1000;650;1\r\n";
         pc[kScheme2] = Scheme(u"A scheme 2") + "\r\n";
         pc[kJournal2] = std::string(64, 'k');
+        Files& held = cards[kHeldBack] = cards[kAsRead];
+        for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2}) held[file + u".undo"] = "";
     }
     // A scheme file of one car of two axles, as the scheme editor writes it.
     std::string Scheme(const char16_t* name, int axles = 2, int layout = 1)
@@ -163,12 +176,22 @@ protected:
         SettingsScreenTest::TearDown();
     }
     // Puts the card's files in, and takes every other file of the cards out.
+    // A roll-back is put in read-only, as a PC's read-only attribute leaves it.
+    // A file the card already holds as given is left alone.
     void PutIn(const Files& card)
     {
+        namespace fs = std::filesystem;
         for (const Files& any : cards)
-            for (const auto& [path, bytes] : any)
+            for (const auto& [path, bytes] : any) {
+                std::error_code ec;
+                fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::add, ec);
                 if (!card.count(path)) DeleteFileW(path.c_str());
-        for (const auto& [path, bytes] : card) root.WriteFile(path, bytes);
+            }
+        for (const auto& [path, bytes] : card) {
+            if (root.Exists(path) && root.ReadFile(path) == bytes) continue;  // untouched, its time too
+            root.WriteFile(path, bytes);
+            if (path.ends_with(u".undo")) fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::remove);
+        }
     }
     Files Held()
     {
@@ -179,7 +202,7 @@ protected:
         return held;
     }
 
-    Files cards[3];
+    Files cards[4];
     std::string newScheme;
     TypeItemSettingsScreens saved{};
 };
@@ -190,6 +213,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     using Item = CTypeItemDlg;
     using Tol = CToleranceEditorDlg;
     const int changed = SCREEN_CARD_CHANGED, gone = SCREEN_ALREADY_GONE;
+    // A roll-back that cannot be removed (read-only) holds its file back.
+    const int catalogue = 50118, sensorList = 50119, journal = SCREEN_CUT_OFF_SAVE_STUCK;
     ParamBlock a{};
     std::memcpy(&a, cards[kAsRead][kParamPath].data(), sizeof a);
     const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
@@ -210,19 +235,19 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         Screen screen;
         std::function<std::vector<Step>(Step change, std::u16string* told)> steps;
         std::function<void(Files&)> asRead;  // what the act writes where it is made
-        int told[3];
+        int told[4];
     } acts[] = {
         {"wheel types: edit, confirm", kTypes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), change, Command(Item::kOkId), Told(told)};
          },
-         [](Files&) {}, {0, changed, changed}},
+         [](Files&) {}, {0, changed, changed, catalogue}},
         {"wheel types: edit, a settings screen, back", kTypes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), change,
                      Command(Item::kDimensionsId), Command(Item::kBackId), Told(told)};
          },
-         [](Files&) {}, {0, 0, 0}},
+         [](Files&) {}, {0, 0, 0, 0}},
         {"wheel types: new", kTypes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {Command(Types::kNewId), change, [](HWND e) {
@@ -235,7 +260,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              TypeValuesFromBlock(r, a);
              f[kWheelTypePath] += Bytes(r);
          },
-         {0, changed, changed}},
+         {0, changed, changed, catalogue}},
         {"wheel types: apply", kTypes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(Types::kListId, 0, u"A type 2"), change, Command(Types::kApplyId), Told(told)};
@@ -245,17 +270,17 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              ApplyType(p, types[1]);
              f[kParamPath] = Bytes(p);
          },
-         {0, changed, changed}},
+         {0, changed, changed, 0}},
         {"wheel types: delete", kTypes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(Types::kListId, 0, u"A type 2"), change, Command(Types::kDeleteId), Answer(true), Told(told)};
          },
-         [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); }, {0, changed, changed}},
+         [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); }, {0, changed, changed, catalogue}},
         {"tolerance sets: edit, save", kTolerances,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kEditId), change, Command(Tol::kSaveId), Told(told)};
          },
-         [](Files&) {}, {0, changed, changed}},
+         [](Files&) {}, {0, changed, changed, catalogue}},
         {"tolerance sets: new, save", kTolerances,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {Command(Tol::kNewId), change, Command(Tol::kSaveId), Told(told)};
@@ -265,17 +290,17 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              CopyName(r.name, Text(40415).c_str());
              f[kDopuskQavPath] += Bytes(r);
          },
-         {0, changed, changed}},
+         {0, changed, changed, catalogue}},
         {"tolerance sets: make current", kTolerances,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(Tol::kSetListId, 0, u"A tol 1"), change, Command(Tol::kMakeCurrentId), Told(told)};
          },
-         current(&ParamBlock::qavToleranceName, u"A tol 1", true), {0, changed, changed}},
+         current(&ParamBlock::qavToleranceName, u"A tol 1", true), {0, changed, changed, 0}},
         {"tolerance sets: delete", kTolerances,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(Tol::kSetListId, 0, u"A tol 1"), change, Command(Tol::kDeleteId), Answer(true), Told(told)};
          },
-         [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); }, {0, changed, changed}},
+         [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); }, {0, changed, changed, catalogue}},
         {"paired sensors: select", kSensorList,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), change, Command(CBTDeviceListDlg::kSelectId), Told(told)};
@@ -287,62 +312,59 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              qplat::CopyField(p.qavSensors[0].pin, 5, sensors[1].serial);
              f[kParamPath] = Bytes(p);
          },
-         {0, changed, changed}},
+         {0, changed, changed, 0}},
         {"paired sensors: delete", kSensorList,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), change, Command(CBTDeviceListDlg::kDeleteId),
                      Answer(true), Told(told)};
          },
-         [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); }, {0, changed, changed}},
+         [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); }, {0, changed, changed, sensorList}},
         {"schemes: make current", kSchemes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2"), change, Command(CSchemeListDlg::kMakeCurrentId), Told(told)};
          },
-         current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed}},
+         current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0}},
         {"schemes: delete", kSchemes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2"), change, Command(CSchemeListDlg::kDeleteId),
                      Answer(true), Told(told)};
          },
-         [](Files& f) { f.erase(kScheme2); }, {0, gone, changed}},
+         [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0}},
         {"schemes: new, confirm", kSchemes,
          [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {Command(CSchemeListDlg::kNewId), change, Command(CSchemeEditDlg::kSaveId), Told(told), [](HWND front) {
-                         // A refused name keeps the editor open.
-                         if (CSchemeEditDlg::Current() && front == CSchemeEditDlg::Current()->m_hWnd) Close()(front);
-                     }};
+             return {Command(CSchemeListDlg::kNewId), change, Command(CSchemeEditDlg::kSaveId), Told(told)};
          },
-         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0}},
+         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0, 0}},
         {"reference profiles: make current", kReferences,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CReferListDlg::kListId, 1, u"A ref 2"), change, Command(CReferListDlg::kMakeCurrentId), Told(told)};
          },
-         current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed}},
+         current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0}},
         {"reference profiles: delete", kReferences,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CReferListDlg::kListId, 1, u"A ref 2"), change, Command(CReferListDlg::kDeleteId), Answer(true),
                      Told(told)};
          },
-         [](Files& f) { f.erase(kRefer2); }, {0, gone, changed}},
+         [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0}},
         {"journals: make current", kJournals,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), change, Command(CJournalListDlg::kMakeCurrentId),
                      Told(told)};
          },
-         current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed}},
+         current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0}},
         {"journals: delete", kJournals,
          [](Step change, std::u16string* told) -> std::vector<Step> {
              return {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), change, Command(CJournalListDlg::kDeleteId),
                      Answer(true), Told(told)};
          },
-         [](Files& f) { f.erase(kJournal2); }, {0, gone, changed}},
+         [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal}},
     };
     for (const auto& act : acts) {
-        for (const Card card : {kAsRead, kSwapped, kByComputer}) {
+        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack}) {
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
             PutIn(cards[kAsRead]);
             std::u16string told;
-            Steps(Join(act.steps([&](HWND) { if (card != kAsRead) PutIn(cards[card]); }, &told), {Close()}));
+            Steps(Join(act.steps([&](HWND) { if (card != kAsRead) PutIn(cards[card]); }, &told), {CloseEditor(), Close()}));
             switch (act.screen) {
             case kTypes: RunScreen<Types>(nullptr, owner); break;
             case kTolerances: RunScreen<Tol>(nullptr, owner); break;
