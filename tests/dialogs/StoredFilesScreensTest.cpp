@@ -233,28 +233,22 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     const struct {
         const char* act;
         Screen screen;
-        std::function<std::vector<Step>(Step change, std::u16string* told)> steps;
+        std::vector<Step> before, after;  // the taps before the card changes, and after
         std::function<void(Files&)> asRead;  // what the act writes where it is made
         int told[4];
     } acts[] = {
         {"wheel types: edit, confirm", kTypes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), change, Command(Item::kOkId), Told(told)};
-         },
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
          [](Files&) {}, {0, changed, changed, catalogue}},
         {"wheel types: edit, a settings screen, back", kTypes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), change,
-                     Command(Item::kDimensionsId), Command(Item::kBackId), Told(told)};
-         },
-         [](Files&) {}, {0, 0, 0, 0}},
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
+         {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0}},
         {"wheel types: new", kTypes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {Command(Types::kNewId), change, [](HWND e) {
-                         SetWindowTextW(GetDlgItem(e, Item::kNameBoxId), u"New A");
-                         PostCommand(e, Item::kOkId);
-                     }, Told(told)};
-         },
+         {Command(Types::kNewId)},
+         {[](HWND e) {
+             SetWindowTextW(GetDlgItem(e, Item::kNameBoxId), u"New A");
+             PostCommand(e, Item::kOkId);
+         }},
          [&](Files& f) {
              WheelTypeRecord r = Type(u"New A", 0);
              TypeValuesFromBlock(r, a);
@@ -262,9 +256,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          },
          {0, changed, changed, catalogue}},
         {"wheel types: apply", kTypes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(Types::kListId, 0, u"A type 2"), change, Command(Types::kApplyId), Told(told)};
-         },
+         {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kApplyId)},
          [&](Files& f) {
              ParamBlock p = a;
              ApplyType(p, types[1]);
@@ -272,19 +264,14 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          },
          {0, changed, changed, 0}},
         {"wheel types: delete", kTypes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(Types::kListId, 0, u"A type 2"), change, Command(Types::kDeleteId), Answer(true), Told(told)};
-         },
-         [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); }, {0, changed, changed, catalogue}},
+         {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kDeleteId), Answer(true)},
+         [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); },
+         {0, changed, changed, catalogue}},
         {"tolerance sets: edit, save", kTolerances,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kEditId), change, Command(Tol::kSaveId), Told(told)};
-         },
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kEditId)}, {Command(Tol::kSaveId)},
          [](Files&) {}, {0, changed, changed, catalogue}},
         {"tolerance sets: new, save", kTolerances,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {Command(Tol::kNewId), change, Command(Tol::kSaveId), Told(told)};
-         },
+         {Command(Tol::kNewId)}, {Command(Tol::kSaveId)},
          [&](Files& f) {
              DopuskQavRecord r{};
              CopyName(r.name, Text(40415).c_str());
@@ -292,19 +279,14 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          },
          {0, changed, changed, catalogue}},
         {"tolerance sets: make current", kTolerances,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(Tol::kSetListId, 0, u"A tol 1"), change, Command(Tol::kMakeCurrentId), Told(told)};
-         },
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kMakeCurrentId)},
          current(&ParamBlock::qavToleranceName, u"A tol 1", true), {0, changed, changed, 0}},
         {"tolerance sets: delete", kTolerances,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(Tol::kSetListId, 0, u"A tol 1"), change, Command(Tol::kDeleteId), Answer(true), Told(told)};
-         },
-         [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); }, {0, changed, changed, catalogue}},
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kDeleteId), Answer(true)},
+         [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); },
+         {0, changed, changed, catalogue}},
         {"paired sensors: select", kSensorList,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), change, Command(CBTDeviceListDlg::kSelectId), Told(told)};
-         },
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")}, {Command(CBTDeviceListDlg::kSelectId)},
          [&](Files& f) {
              ParamBlock p = a;
              qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10002");
@@ -314,49 +296,32 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          },
          {0, changed, changed, 0}},
         {"paired sensors: delete", kSensorList,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), change, Command(CBTDeviceListDlg::kDeleteId),
-                     Answer(true), Told(told)};
-         },
-         [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); }, {0, changed, changed, sensorList}},
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")},
+         {Command(CBTDeviceListDlg::kDeleteId), Answer(true)},
+         [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); },
+         {0, changed, changed, sensorList}},
         {"schemes: make current", kSchemes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2"), change, Command(CSchemeListDlg::kMakeCurrentId), Told(told)};
-         },
+         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")}, {Command(CSchemeListDlg::kMakeCurrentId)},
          current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0}},
         {"schemes: delete", kSchemes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2"), change, Command(CSchemeListDlg::kDeleteId),
-                     Answer(true), Told(told)};
-         },
+         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")},
+         {Command(CSchemeListDlg::kDeleteId), Answer(true)},
          [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0}},
         {"schemes: new, confirm", kSchemes,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {Command(CSchemeListDlg::kNewId), change, Command(CSchemeEditDlg::kSaveId), Told(told)};
-         },
+         {Command(CSchemeListDlg::kNewId)}, {Command(CSchemeEditDlg::kSaveId)},
          [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0, 0}},
         {"reference profiles: make current", kReferences,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CReferListDlg::kListId, 1, u"A ref 2"), change, Command(CReferListDlg::kMakeCurrentId), Told(told)};
-         },
+         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kMakeCurrentId)},
          current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0}},
         {"reference profiles: delete", kReferences,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CReferListDlg::kListId, 1, u"A ref 2"), change, Command(CReferListDlg::kDeleteId), Answer(true),
-                     Told(told)};
-         },
+         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kDeleteId), Answer(true)},
          [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0}},
         {"journals: make current", kJournals,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), change, Command(CJournalListDlg::kMakeCurrentId),
-                     Told(told)};
-         },
+         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")}, {Command(CJournalListDlg::kMakeCurrentId)},
          current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0}},
         {"journals: delete", kJournals,
-         [](Step change, std::u16string* told) -> std::vector<Step> {
-             return {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), change, Command(CJournalListDlg::kDeleteId),
-                     Answer(true), Told(told)};
-         },
+         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")},
+         {Command(CJournalListDlg::kDeleteId), Answer(true)},
          [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal}},
     };
     for (const auto& act : acts) {
@@ -364,7 +329,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
             PutIn(cards[kAsRead]);
             std::u16string told;
-            Steps(Join(act.steps([&](HWND) { if (card != kAsRead) PutIn(cards[card]); }, &told), {CloseEditor(), Close()}));
+            const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
+            Steps(Join(Join(act.before, {change}), Join(act.after, {Told(&told), CloseEditor(), Close()})));
             switch (act.screen) {
             case kTypes: RunScreen<Types>(nullptr, owner); break;
             case kTolerances: RunScreen<Tol>(nullptr, owner); break;
@@ -379,7 +345,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             const Files held = Held();
             for (const auto& [path, bytes] : expected)
                 EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);
-            for (const auto& [path, bytes] : held) EXPECT_TRUE(expected.count(path)) << "no file made: " << qplat::ToUtf8(path);
+            for (const auto& [path, bytes] : held)
+                EXPECT_TRUE(expected.count(path)) << "no file made: " << qplat::ToUtf8(path);
         }
     }
 }
