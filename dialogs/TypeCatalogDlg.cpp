@@ -146,8 +146,15 @@ bool CTypeCatalogDlg::StillListed(const TypeEntry& entry)
     const WriteOutcome held = m_types.Holds(entry);
     if (held == WriteOutcome::Written) return true;
     TellOutcome(held, m_types.Kind());
-    FillRows();
+    ShowCardState();
     return false;
+}
+
+void CTypeCatalogDlg::ShowCardState()
+{
+    ReloadSettings();
+    m_nameBox.SetText(qplat::FieldText(CurrentTypeName(), NAME_FIELD_CHARS).c_str());
+    FillRows();
 }
 
 // ---------------------------------------------------------------- commands
@@ -167,7 +174,7 @@ bool CTypeCatalogDlg::OnCommand(int id, int, HWND, INT_PTR& answer)
 void CTypeCatalogDlg::RunItemEditor(const TypeEntry* asListed)
 {
     RunScreen<CTypeItemDlg>(m_hInstance, m_hWnd, asListed);
-    FillRows();
+    ShowCardState();
 }
 
 void CTypeCatalogDlg::OnNew()
@@ -204,7 +211,7 @@ void CTypeCatalogDlg::OnDelete()
     if (ShowMessage(MESSAGE_QUESTION, texts.deleteQuestion) != 1) return;
     TellOutcome(m_types.Remove(m_types.At(row)), m_types.Kind());
     // The refill shows what the file holds, written or not.
-    FillRows();
+    ShowCardState();
     if (m_types.Count() > 0) m_list.SelectItem(0);
 }
 

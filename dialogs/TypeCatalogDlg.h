@@ -74,6 +74,8 @@ private:
     // Whether the card still holds the entry as listed; else the refusal is
     // shown with the card's list.
     bool StillListed(const TypeEntry& entry);
+    // The card's settings and catalogue, its current type marked.
+    void ShowCardState();
     WCHAR* CurrentTypeName();
 
     bool m_disc = false;

@@ -230,6 +230,20 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         };
     };
     enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
+    // Where each list shows its entries' names and its current mark, and the
+    // settings field that names the current one.
+    using Current = std::u16string (*)(const ParamBlock&);
+    const struct {
+        int list, name, mark;
+        Current current;
+    } kMarks[] = {
+        {Types::kListId, 0, 1, [](const ParamBlock& p) { return Name(p.wheelTypeName); }},
+        {Tol::kSetListId, 0, 1, [](const ParamBlock& p) { return Name(p.qavToleranceName); }},
+        {CBTDeviceListDlg::kListId, 0, 1, [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }},
+        {CSchemeListDlg::kListId, 1, 2, [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
+        {CReferListDlg::kListId, 1, 2, [](const ParamBlock& p) { return Name(p.qavReferName); }},
+        {CJournalListDlg::kListId, 0, 1, [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
+    };
     const struct {
         const char* act;
         Screen screen;
@@ -330,7 +344,16 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             PutIn(cards[kAsRead]);
             std::u16string told;
             const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
-            Steps(Join(Join(act.before, {change}), Join(act.after, {Told(&told), CloseEditor(), Close()})));
+            std::u16string marked = u"(none)";
+            std::vector<std::u16string> shown;
+            const Step mark = [&](HWND dlg) {
+                const HWND list = GetDlgItem(dlg, kMarks[act.screen].list);
+                const std::vector<std::u16string> marks = Column(list, kMarks[act.screen].mark);
+                shown = Column(list, kMarks[act.screen].name);
+                for (size_t row = 0; row < marks.size(); ++row)
+                    if (!marks[row].empty()) marked = shown[row];
+            };
+            Steps(Join(Join(act.before, {change}), Join(act.after, {Told(&told), CloseEditor(), mark, Close()})));
             switch (act.screen) {
             case kTypes: RunScreen<Types>(nullptr, owner); break;
             case kTolerances: RunScreen<Tol>(nullptr, owner); break;
@@ -342,6 +365,11 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             Files expected = cards[card];
             if (act.told[card] == 0) act.asRead(expected);  // made
             EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
+            // The list marks the card's current entry, where it lists it.
+            ParamBlock p{};
+            std::memcpy(&p, expected[kParamPath].data(), sizeof p);
+            const std::u16string current = kMarks[act.screen].current(p);
+            EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
             const Files held = Held();
             for (const auto& [path, bytes] : expected)
                 EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);
