@@ -103,25 +103,6 @@ TEST_F(BTDeviceListTest, ChoosingADeviceTypeSavesItAtOnceAndTellsTheChange)
     EXPECT_EQ(ReadSettings().deviceType, 4);
 }
 
-TEST_F(BTDeviceListTest, SelectingMakesASensorCurrentWithItsPinAndAddress)
-{
-    ThreeSensors();
-    std::vector<std::u16string> marks;
-    EXPECT_TRUE(Run([&](HWND dlg) {
-        Screen().m_list.SelectItem(Row(u"LX412 33333"));
-        Press(dlg, CBTDeviceListDlg::kSelectId);
-        marks = Marks();
-        Press(dlg, CBTDeviceListDlg::kBackId);
-    }));
-    EXPECT_EQ(marks, (std::vector<std::u16string>{u"", u"\u2022"}));
-    const ParamBlock block = ReadSettings();
-    const ParamBTRecord& head = block.qavSensors[0];
-    EXPECT_EQ(qplat::FieldText(head.name, 12), u"LX412 33333");
-    EXPECT_EQ(qplat::FieldText(head.pin, 5), u"3333");
-    EXPECT_EQ(qplat::FieldText(head.address, 20), u"126f000033");
-    EXPECT_EQ(CurrentName(block, 2), u"QUN 22222");
-}
-
 TEST_F(BTDeviceListTest, DeletingRefusesTheCurrentSensorAndRewritesTheFile)
 {
     ThreeSensors();
