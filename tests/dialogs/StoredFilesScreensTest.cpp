@@ -1,9 +1,10 @@
-// Every screen that writes a stored file, with each act it offers, on three
+// Every screen that writes a stored file, with each act it offers, on four
 // cards: the card it read (every file as it is written today, byte for byte),
-// another card put in under the open screen, and its own card with a file a
-// computer changed meanwhile. On the two others nothing the screen never
-// showed may be lost: every file stays as that card holds it, and the
-// operator is told which.
+// another card put in under the open screen, its own card with a file a
+// computer changed meanwhile, and one whose files a cut-off save holds back.
+// On the others nothing the screen never showed may be lost: every file stays
+// as that card holds it, the operator is told which, and the list shows the
+// card's current entry.
 
 #include <map>
 
@@ -53,6 +54,14 @@ DopuskQavRecord Set(const char16_t* name, LONG base)
     for (int i = 0; i < QAV_LIMIT_COUNT; ++i) r.upper[i] = base + i;
     return r;
 }
+BOOL SaveChanged(void (*change)(ParamBlock&))
+{
+    CParamFile file;
+    ParamBlock p{};
+    file.Load(&p);
+    change(p);
+    return file.Save(&p);
+}
 BTDeviceRecord Sensor(const char16_t* name, const char16_t* address)
 {
     BTDeviceRecord r{};
@@ -91,22 +100,17 @@ Step CloseEditor()
     };
 }
 
-BOOL ChangeL1(HINSTANCE, HWND)
-{
-    CParamFile file;
-    ParamBlock p{};
-    file.Load(&p);
-    p.dimensions[DIM_L1] = 123456;
-    return file.Save(&p);
-}
-
 class StoredFilesScreens : public SettingsScreenTest {
 protected:
     void SetUp() override
     {
         SettingsScreenTest::SetUp();
         saved = g_typeItemScreens;
-        g_typeItemScreens = {ChangeL1, ChangeL1, ChangeL1};
+        // Each of the editor's settings screens changes "L1" in the file.
+        const SettingsScreenOpener l1 = [](HINSTANCE, HWND) -> BOOL {
+            return SaveChanged([](ParamBlock& p) { p.dimensions[DIM_L1] = 123456; });
+        };
+        g_typeItemScreens = {l1, l1, l1};
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
         ParamBlock a = Params(1, 1), b = Params(1, 1);
         ApplyType(a, Type(u"A type 1", 1000));
@@ -230,19 +234,26 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         };
     };
     enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
-    // Where each list shows its entries' names and its current mark, and the
-    // settings field that names the current one.
+    // How each screen runs, where its list shows its entries' names and its
+    // current mark, and the settings field that names the current one.
     using Current = std::u16string (*)(const ParamBlock&);
     const struct {
+        BOOL (*run)(HWND owner);
         int list, name, mark;
         Current current;
     } kMarks[] = {
-        {Types::kListId, 0, 1, [](const ParamBlock& p) { return Name(p.wheelTypeName); }},
-        {Tol::kSetListId, 0, 1, [](const ParamBlock& p) { return Name(p.qavToleranceName); }},
-        {CBTDeviceListDlg::kListId, 0, 1, [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }},
-        {CSchemeListDlg::kListId, 1, 2, [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
-        {CReferListDlg::kListId, 1, 2, [](const ParamBlock& p) { return Name(p.qavReferName); }},
-        {CJournalListDlg::kListId, 0, 1, [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
+        {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
+         [](const ParamBlock& p) { return Name(p.wheelTypeName); }},
+        {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
+         [](const ParamBlock& p) { return Name(p.qavToleranceName); }},
+        {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
+         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }},
+        {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
+         [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
+        {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
+         [](const ParamBlock& p) { return Name(p.qavReferName); }},
+        {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
+         [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
     };
     const struct {
         const char* act;
@@ -354,14 +365,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
                     if (!marks[row].empty()) marked = shown[row];
             };
             Steps(Join(Join(act.before, {change}), Join(act.after, {Told(&told), CloseEditor(), mark, Close()})));
-            switch (act.screen) {
-            case kTypes: RunScreen<Types>(nullptr, owner); break;
-            case kTolerances: RunScreen<Tol>(nullptr, owner); break;
-            case kSensorList: RunScreen<CBTDeviceListDlg>(nullptr, owner, nullptr); break;
-            case kSchemes: RunScreen<CSchemeListDlg>(nullptr, owner); break;
-            case kReferences: RunScreen<CReferListDlg>(nullptr, owner); break;
-            case kJournals: RunScreen<CJournalListDlg>(nullptr, owner); break;
-            }
+            kMarks[act.screen].run(owner);
             Files expected = cards[card];
             if (act.told[card] == 0) act.asRead(expected);  // made
             EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
