@@ -54,14 +54,6 @@ DopuskQavRecord Set(const char16_t* name, LONG base)
     for (int i = 0; i < QAV_LIMIT_COUNT; ++i) r.upper[i] = base + i;
     return r;
 }
-BOOL SaveChanged(void (*change)(ParamBlock&))
-{
-    CParamFile file;
-    ParamBlock p{};
-    file.Load(&p);
-    change(p);
-    return file.Save(&p);
-}
 BTDeviceRecord Sensor(const char16_t* name, const char16_t* address)
 {
     BTDeviceRecord r{};
@@ -108,7 +100,11 @@ protected:
         saved = g_typeItemScreens;
         // Each of the editor's settings screens changes "L1" in the file.
         const SettingsScreenOpener l1 = [](HINSTANCE, HWND) -> BOOL {
-            return SaveChanged([](ParamBlock& p) { p.dimensions[DIM_L1] = 123456; });
+            CParamFile file;
+            ParamBlock p{};
+            file.Load(&p);
+            p.dimensions[DIM_L1] = 123456;
+            return file.Save(&p);
         };
         g_typeItemScreens = {l1, l1, l1};
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
@@ -116,9 +112,9 @@ protected:
         ApplyType(a, Type(u"A type 1", 1000));
         CopyName(a.qavJournalName, u"A jour");
         ApplyType(b, Type(u"B type 1", 5000));
-        CopyName(b.qavReferName, u"B ref");
-        CopyName(b.qavToleranceName, u"B tol 1");
-        CopyName(b.qavJournalName, u"B jour");
+        for (auto [field, name] : {std::pair{&ParamBlock::qavReferName, u"B ref"}, {&ParamBlock::qavToleranceName, u"B tol 1"},
+                                   {&ParamBlock::qavJournalName, u"B jour"}})
+            CopyName(b.*field, name);
         const std::vector<BTDeviceRecord> sensorsA = {Sensor(u"LX412 10001", u"00a0a0a0a001"),
                                                       Sensor(u"LX412 10002", u"00a0a0a0a002")};
         qplat::CopyField(a.qavSensors[0].name, 12, u"LX412 10001");
