@@ -194,7 +194,8 @@ TEST_F(ProgramRun, TheNextStartUndoesAnAxleSaveKilledHalfWay)
 // journal; the start screen says which (a read-only card or file, a card to
 // check, a journal to rename), in either language, and the standard error
 // names the roll-back. Where the paired-sensor list's roll-back cannot be
-// read as well, the failing card is told, the graver of the two.
+// read as well, the failing card is told, the graver of the two. A
+// catalogue's roll-back that cannot be removed is told as a catalogue's.
 TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
 {
     const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\J.qav");
@@ -202,7 +203,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
     const std::string torn = qtest::HostFileBytes(journal);
     const std::string pending = qtest::HostFileBytes(journal.string() + ".undo");
     const fs::path other = journal.parent_path() / "j.qav";
-    enum class Held { ReadOnly, Unreadable, TwoJournals, AndSensorsUnreadable };
+    enum class Held { ReadOnly, Unreadable, TwoJournals, AndSensorsUnreadable, CatalogueReadOnly };
     const fs::path sensors = journal.parent_path().parent_path() / "BTDevice.qav.undo";
     const struct {
         const char* what;
@@ -214,6 +215,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
         {"unreadable", "J.qav.undo", Held::Unreadable, SCREEN_CUT_OFF_SAVE_FAILING},
         {"two journals", "J.QAV.undo", Held::TwoJournals, SCREEN_CUT_OFF_SAVE_AMBIGUOUS},
         {"and sensors unreadable", "J.qav.undo", Held::AndSensorsUnreadable, SCREEN_CUT_OFF_SAVE_FAILING},
+        {"a catalogue's read-only", "../WheelType.qav.undo", Held::CatalogueReadOnly, 50118},
     };
     for (const auto& c : cases) {
         const fs::path rollBack = journal.parent_path() / c.rollBack;
@@ -226,7 +228,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
             } else {
                 std::ofstream(rollBack, std::ios::binary | std::ios::trunc) << pending;
             }
-            if (c.held == Held::ReadOnly || c.held == Held::AndSensorsUnreadable)
+            if (c.held == Held::ReadOnly || c.held == Held::AndSensorsUnreadable || c.held == Held::CatalogueReadOnly)
                 fs::permissions(rollBack, fs::perms::owner_write, fs::perm_options::remove);
             if (c.held == Held::AndSensorsUnreadable) {
                 ASSERT_EQ(0, ::mkfifo(sensors.c_str(), 0644));
@@ -247,7 +249,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
                 EXPECT_TRUE(fs::is_fifo(rollBack));
             else
                 EXPECT_TRUE(qtest::HostFileBytes(rollBack) == pending);
-            EXPECT_NE(qtest::HostFileBytes(errors).find(c.rollBack), std::string::npos);
+            EXPECT_NE(qtest::HostFileBytes(errors).find(rollBack.filename().string()), std::string::npos);
             // The failure box over the start screen with the text of the
             // case (drawn here as the program draws it), and gone with its
             // button.
