@@ -606,9 +606,9 @@ void CToleranceEditorDlg::OnMakeCurrent()
     }
     const ParamBlock before = m_params;
     CopyName(FamilySetName(), SetName(m_selected));
-    // Another wheel set than the loaded one: the selected wheel type no
+    // Another wheel set than the card's: the selected wheel type no
     // longer describes the settings.
-    if (!m_qod && std::memcmp(&m_params, &m_loadedParams, sizeof m_params) != 0) CopyName(m_params.wheelTypeName, u"");
+    if (!m_qod && std::memcmp(&m_params, &m_cardParams, sizeof m_params) != 0) CopyName(m_params.wheelTypeName, u"");
     if (!StoreSettings()) {
         m_params = before;
         ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
@@ -722,14 +722,10 @@ void CToleranceEditorDlg::OnSaveSet()
     const bool renamesCurrent = !m_newSet && m_selected >= 0 && IsCurrentName(SetName(m_selected), FamilySetName()) &&
                                 !SameName(SetName(m_selected), WorkName());
     const ParamBlock before = m_params;
-    const ParamBlock loadedBefore = m_loadedParams;
     if (renamesCurrent) {
-        WCHAR* loadedName = m_qod ? m_loadedParams.qodToleranceName : m_loadedParams.qavToleranceName;
-        if (SameName(loadedName, FamilySetName())) CopyName(loadedName, WorkName());
         CopyName(FamilySetName(), WorkName());
         if (!StoreSettings()) {
             m_params = before;
-            m_loadedParams = loadedBefore;
             // Still editing: the operator may try again or cancel.
             ShowMessage(MESSAGE_FAILURE, kTextNotRenamed);
             return;
@@ -742,7 +738,6 @@ void CToleranceEditorDlg::OnSaveSet()
         // cancel; a file changed on the card meanwhile is shown as it is.
         if (renamesCurrent) {
             m_params = before;
-            m_loadedParams = loadedBefore;
             if (!StoreSettings()) ShowMessage(MESSAGE_FAILURE, kTextSettingsNotRestored);
         }
         if (IsStale(outcome)) {

@@ -154,10 +154,9 @@ public:
     HFONT m_font = nullptr;
     CParamFile m_paramFile;
     ParamBlock m_params;
-    // The block as loaded, for screens that must tell what the operator changed.
-    ParamBlock m_loadedParams;
     // The block as the card held it when this screen last read or wrote it:
-    // what its saves changed is told from this.
+    // what its saves changed, and what the operator changed, is told from
+    // this.
     ParamBlock m_cardParams;
     CProgramFolder m_folder;
     CPaintHelper m_paint;
@@ -233,7 +232,6 @@ protected:
     CScreenDlg(int fontHeight = 18, int fontWeight = FW_NORMAL)
     {
         std::memset(&m_params, 0, sizeof m_params);
-        std::memset(&m_loadedParams, 0, sizeof m_loadedParams);
         std::memset(&m_cardParams, 0, sizeof m_cardParams);
         m_font = m_paint.MakeFont(u"Calibri", fontHeight, 0, fontWeight, 0);
     }
@@ -292,7 +290,6 @@ protected:
     {
         std::memset(&m_params, 0, sizeof m_params);
         if (!m_paramFile.Load(&m_params) && Screen::kDefaultsWhenUnread) m_paramFile.WriteDefaults(&m_params);
-        m_loadedParams = m_params;
         m_cardParams = m_params;
         m_language.Load();
         Self().OnLoadSettings();

@@ -198,7 +198,7 @@ public:
         ParamBlock& params = this->m_params;
         const ParamBlock before = params;
         qplat::CopyField(Self().CurrentField(), PARAM_NAME_CHARS, RowName(row));
-        if (params.deviceType != 4 && std::memcmp(&params, &this->m_loadedParams, sizeof params) != 0)
+        if (params.deviceType != 4 && std::memcmp(&params, &this->m_cardParams, sizeof params) != 0)
             std::memset(params.wheelTypeName, 0, sizeof params.wheelTypeName);
         if (!this->SaveSettings()) {
             params = before;
