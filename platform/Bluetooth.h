@@ -209,6 +209,8 @@ namespace qplat {
 //   range = in                      (in | out)
 //   name-query = timeout            (optional: the device is found but never tells its name)
 //   owner = 4711                    (optional: process that added the block)
+//   owner-start = 123456            (optional: when that process started, in
+//                                    the system's clock ticks since boot)
 //
 // Lines beginning with '#' are comments. The file may be edited by hand: a
 // rewrite keeps comments, blank lines, unknown keys and damaged blocks where
@@ -220,7 +222,9 @@ namespace qplat {
 // A block with an owner belongs to a running simulator: once that process has
 // ended (killed, so it could not take its block out), the block is dropped
 // whenever the file is read or written, since the terminal it names may
-// already serve another program.
+// already serve another program. A process of the owner's number that started
+// at another time than the block says is another program that got the number
+// again: the owner has ended.
 struct Neighbour {
     BT_ADDR address = 0;
     std::string name;    // UTF-8
@@ -233,6 +237,7 @@ struct Neighbour {
     bool inRange = true;
     bool nameQueryTimesOut = false;  // "name-query = timeout": found, but its name never comes
     long owner = 0;
+    long ownerStart = 0;  // 0: not known, the number alone decides
     // The block's lines as read, after its "[device]" line (empty for a block
     // made in code): what a rewrite keeps.
     std::vector<std::string> lines;
@@ -251,6 +256,9 @@ std::string NeighbourhoodPath();
 // on standard error, once for as long as the device's block holds it.
 Neighbourhood LoadNeighbourhood();
 bool ParseNeighbourhood(const std::string& text, Neighbourhood& out);
+// When the process started, as its owner-start line gives it; 0 when that
+// cannot be told.
+long ProcessStartTime(long pid);
 std::string FormatNeighbourhood(const Neighbourhood& hood);
 // Adds the device or replaces the block with the same address. A block a
 // running simulator other than the device's owner added is not replaced:

@@ -43,7 +43,7 @@ constexpr MainButton kMainButtons[] = {
 constexpr int kUsedSlots = 6;
 constexpr int kMeasureSlot = 5;
 
-constexpr int kFooterChars = 150;
+constexpr int kTextFooter = 40109;
 constexpr int kSerialChars = 12;
 
 int StatusFontHeight()
@@ -64,9 +64,8 @@ void DrawMainFooter(HWND window, HDC dc)
     WCHAR version[64];
     swprintf(version, 64, u"%s %s", g_language.GetText(40102), GetVersionText());
     g_paintHelper.DrawCaption(window, dc, 340, 30, 0, version, 12, 4, 0x000000, FALSE, TRUE, 0);
-    WCHAR footer[kFooterChars] = {};
-    LoadStringW(g_hInstance, IDS_FOOTER, footer, kFooterChars);
-    g_paintHelper.DrawCaption(window, dc, 5, 255, 0, footer, 12, 4, 0x000000, FALSE, TRUE, 0);
+    // In the card's language, as every other word of the screen.
+    g_paintHelper.DrawCaption(window, dc, 5, 255, 0, g_language.GetText(kTextFooter), 12, 4, 0x000000, FALSE, TRUE, 0);
 }
 
 void DrawStatusItem(HWND window, HDC dc, int x, int y, int level, int state, LPCWSTR caption)

@@ -14,6 +14,10 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className);
 // away (a line on standard error says why).
 enum class StartOutcome { Started, AnotherInstance, Unguarded, Failed };
 StartOutcome LastStartOutcome();
+// The single-copy check alone, made before the program's screen exists;
+// InitInstance then takes it as made. Started: this copy holds the device
+// root; AnotherInstance: the running copy was brought to the front.
+StartOutcome ClaimDeviceRoot(HINSTANCE instance);
 
 // ---- the start screen
 // Posted at start when a journal stays held back by a cut-off save that

@@ -68,11 +68,19 @@ void TellMissingProgramFiles()
         missing += u"Language\\";
         if (IsFolder(missing)) return;
     }
+    // Without a card named in the registry the program folder is "\Autorun\"
+    // in the root itself, where no card was ever laid out: the line says why
+    // it is not democard's "\SDMMC\Autorun\".
+    const bool noCard = missing.rfind(u"\\Autorun\\", 0) == 0;
     const std::string root = qplat::DeviceRoot();
     std::fprintf(stderr,
-                 "Qav5_PA: the device root %s has no folder %s (%s), so the screens show text ids instead of "
+                 "Qav5_PA: the device root %s has no folder %s (%s)%s, so the screens show text ids instead of "
                  "texts; lay out a demo card there with: build/<dir>/tools/democard/democard --root %s --data data\n",
-                 root.c_str(), qplat::ToUtf8(missing).c_str(), qplat::HostPath(missing).c_str(), root.c_str());
+                 root.c_str(), qplat::ToUtf8(missing).c_str(), qplat::HostPath(missing).c_str(),
+                 noCard ? ": its registry names no storage card (democard names \\SDMMC, and lays out "
+                          "\\SDMMC\\Autorun\\)"
+                        : "",
+                 root.c_str());
 }
 
 }  // namespace
@@ -94,16 +102,17 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className)
     return RegisterClassW(&wc);
 }
 
-BOOL InitInstance(HINSTANCE instance, int show)
+namespace {
+
+bool s_claimedBeforeScreen = false;
+
+// The program's claim on the device root: Started when this copy holds it.
+StartOutcome ClaimCard(HINSTANCE instance)
 {
-    s_outcome = StartOutcome::Failed;
-    g_hInstance = instance;
-    SHInitExtraControls();
     WCHAR title[kTextChars] = {};
     WCHAR className[kTextChars] = {};
     LoadStringW(instance, IDS_APP_TITLE, title, kTextChars);
     LoadStringW(instance, IDS_APP_CLASS, className, kTextChars);
-
     // The claim is held for the life of the process, so two copies started at
     // once cannot both pass the check.
     std::string why;
@@ -116,17 +125,38 @@ BOOL InitInstance(HINSTANCE instance, int show)
         claim = qplat::ClaimMainWindowName(className, &guardWhy);
         if (claim == qplat::InstanceClaim::CannotClaim) {
             std::fprintf(stderr, "Qav5_PA: %s, and %s: not starting\n", why.c_str(), guardWhy.c_str());
-            s_outcome = StartOutcome::Unguarded;
-            return FALSE;
+            return StartOutcome::Unguarded;
         }
         if (claim == qplat::InstanceClaim::Claimed)
             std::fprintf(stderr, "Qav5_PA: %s; only the window check keeps a second copy away\n", why.c_str());
     }
     if (claim == qplat::InstanceClaim::HeldByAnother) {
         BringOtherCopyToFront(className, title);
-        s_outcome = StartOutcome::AnotherInstance;
-        return FALSE;
+        return StartOutcome::AnotherInstance;
     }
+    return StartOutcome::Started;
+}
+
+}  // namespace
+
+StartOutcome ClaimDeviceRoot(HINSTANCE instance)
+{
+    s_outcome = ClaimCard(instance);
+    s_claimedBeforeScreen = s_outcome == StartOutcome::Started;
+    return s_outcome;
+}
+
+BOOL InitInstance(HINSTANCE instance, int show)
+{
+    g_hInstance = instance;
+    SHInitExtraControls();
+    WCHAR title[kTextChars] = {};
+    WCHAR className[kTextChars] = {};
+    LoadStringW(instance, IDS_APP_TITLE, title, kTextChars);
+    LoadStringW(instance, IDS_APP_CLASS, className, kTextChars);
+    s_outcome = s_claimedBeforeScreen ? StartOutcome::Started : ClaimCard(instance);
+    if (s_outcome != StartOutcome::Started) return FALSE;
+    s_outcome = StartOutcome::Failed;
     TellMissingProgramFiles();
     // A save that a kill or a power cut stopped half-way is undone before
     // anything reads the journals, catalogues or paired sensors; only now,

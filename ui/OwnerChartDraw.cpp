@@ -269,6 +269,11 @@ void COwnerChart::DrawTopAxis()
         DrawVertTick(dc, x, strip.top + 12, strip.bottom);
     }
     const double slack = std::fabs(m_xGridStep) * 1e-9;
+    // The strip ends where the scroll strip begins: a label centred past it
+    // (the last one, at the top of the range) is moved left to end inside,
+    // and one that would then run into its neighbour is left out, so none is
+    // ever shown cut.
+    LONG previousEnd = strip.left;
     for (int k = 1; k <= n; ++k) {
         double value = GridValue(m_xMin, m_xGridStep, k);
         if (value < m_xMin - slack) continue;
@@ -276,7 +281,14 @@ void COwnerChart::DrawTopAxis()
         if (left <= strip.left) continue;
         RECT r{left, strip.top, ToPixel(left + p + 20.0), strip.top + labelHeight};
         WCHAR text[64];
-        FormatAxisNumber(text, 64, value, m_labelDecimals);
+        const int length = FormatAxisNumber(text, 64, value, m_labelDecimals);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, length, &size);
+        const LONG textLeft = r.left + (r.right - r.left - size.cx) / 2;
+        const LONG overflow = textLeft + size.cx - strip.right;
+        if (overflow > 0) OffsetRect(&r, -overflow, 0);
+        if (textLeft - std::max<LONG>(overflow, 0) < previousEnd) continue;
+        previousEnd = textLeft - std::max<LONG>(overflow, 0) + size.cx + 2;
         DrawTextW(dc, text, -1, &r, DT_CENTER | DT_SINGLELINE);
     }
 }

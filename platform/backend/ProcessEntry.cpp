@@ -176,7 +176,8 @@ PresenterKind ChoosePresenter(const EntryOptions& options)
     return PresenterKind::Window;
 }
 
-int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPWSTR)>& winMain)
+int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPWSTR)>& winMain,
+             const std::function<int(HINSTANCE)>& claim)
 {
     // The script first: a run refused for its script leaves no device root
     // behind that it made (choosing the default root makes it).
@@ -198,6 +199,19 @@ int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPW
                          : "there is no display (DISPLAY and WAYLAND_DISPLAY are unset) to open the window on, and no "
                            "script (--script FILE) to drive the program: it does not start");
         return 2;
+    }
+    // A second copy finds the first before it has a window: one of its own,
+    // mapped and destroyed again, would flash on a desktop and take the
+    // input focus, which without a window manager never comes back.
+    const std::string there = claim && MissingDeviceRoot(options).empty() ? ChooseDeviceRoot(options) : "";
+    struct stat rootState {};
+    if (!there.empty() && ::stat(there.c_str(), &rootState) == 0 && S_ISDIR(rootState.st_mode)) {
+        SetDeviceRoot(there);
+        const int status = claim(ProgramInstance());
+        if (status >= 0) {
+            ClearInputScript();
+            return status;
+        }
     }
     // The screen before the device root: a run refused for want of a window
     // leaves nothing behind (choosing the default root makes it).

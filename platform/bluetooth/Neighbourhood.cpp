@@ -289,10 +289,10 @@ bool ParseNeighbourhood(const std::string& text, Neighbourhood& out)
             current.inRange = Lower(value) != "out";
         } else if (key == "name-query") {
             current.nameQueryTimesOut = Lower(value) == "timeout";
-        } else if (key == "owner") {
+        } else if (key == "owner" || key == "owner-start") {
             long v;
             if (ParseInt(value, v))
-                current.owner = v;
+                (key == "owner" ? current.owner : current.ownerStart) = v;
         }
     }
     finish();
@@ -331,6 +331,7 @@ std::vector<KnownKey> DeviceKeys(const Neighbour& n)
 {
     const std::string rssi = std::to_string(n.rssi);
     const std::string owner = std::to_string(n.owner);
+    const std::string ownerStart = std::to_string(n.ownerStart);
     const Neighbour absent;
     return {
         {"address", FormatBtAddress(n.address), true, false,
@@ -348,6 +349,8 @@ std::vector<KnownKey> DeviceKeys(const Neighbour& n)
         {"name-query", "timeout", n.nameQueryTimesOut, false,
          [](const std::string& v) { return Lower(v) == "timeout"; }},
         {"owner", owner, n.owner != 0, false, [owner](const std::string& v) { return v == owner; }},
+        {"owner-start", ownerStart, n.ownerStart != 0, false,
+         [ownerStart](const std::string& v) { return v == ownerStart; }},
     };
 }
 
@@ -431,23 +434,38 @@ bool EndsWithBlankLine(const std::string& text)
     return text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0);
 }
 
+// The fields of the process's line in the process table after its name (the
+// state first); none when there is no table to ask.
+std::vector<std::string> ProcessFields(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::vector<std::string> fields;
+    const size_t close = std::getline(stat, text) ? text.rfind(')') : std::string::npos;
+    if (close == std::string::npos)
+        return fields;
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
 // Whether the process that added a block still runs. A zombie has ended:
-// its terminal is gone and its number may serve another program already.
-bool ProcessAlive(long pid)
+// its terminal is gone and its number may serve another program already, as
+// it does when the process of that number started at another time.
+bool ProcessAlive(long pid, long start)
 {
     if (pid <= 0)
         return true;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
         return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
+    const std::vector<std::string> fields = ProcessFields(pid);
+    if (fields.empty())
         return true;  // no process table to ask: taken as alive
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos || close + 2 >= text.size())
-        return true;
-    const char state = text[close + 2];
-    return state != 'Z' && state != 'X';
+    if (fields[0] == "Z" || fields[0] == "X")
+        return false;
+    const long now = ProcessStartTime(pid);
+    return start == 0 || now == 0 || now == start;
 }
 
 // A level the file gives that cannot be read would silently show as a good
@@ -489,6 +507,14 @@ void EraseDevice(Neighbourhood& hood, size_t index)
 
 }  // namespace
 
+long ProcessStartTime(long pid)
+{
+    // The 22nd field of the line, the 20th after the name.
+    const std::vector<std::string> fields = ProcessFields(pid);
+    long start = 0;
+    return fields.size() > 19 && ParseInt(fields[19], start) && start > 0 ? start : 0;
+}
+
 std::string FormatNeighbourhood(const Neighbourhood& hood)
 {
     std::ostringstream out;
@@ -516,7 +542,7 @@ Neighbourhood LoadNeighbourhood()
         ParseNeighbourhood(text, hood);  // damaged blocks are left out
     // A device whose simulator was killed is gone with it.
     for (size_t i = hood.devices.size(); i-- > 0;) {
-        if (!ProcessAlive(hood.devices[i].owner))
+        if (!ProcessAlive(hood.devices[i].owner, hood.devices[i].ownerStart))
             EraseDevice(hood, i);
     }
     TellUnreadLevels(hood);

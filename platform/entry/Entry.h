@@ -54,6 +54,11 @@ PresenterKind ChoosePresenter(const EntryOptions& options);
 // or the script failed on the way (InputScriptFailed). A refused script, and
 // a run without a window or a script, are found before the device root is
 // made: the presenter starts first.
-int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPWSTR)>& winMain);
+// `claim`, when given, is the program's single-copy check, made before the
+// presenter starts, so before any window exists, on a device root that is
+// there already (a root still to be made holds no other copy): a status
+// (0 or more) ends the run with it at once, -1 goes on.
+int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPWSTR)>& winMain,
+             const std::function<int(HINSTANCE)>& claim = {});
 
 }  // namespace qplat

@@ -14,6 +14,9 @@
 #include "platform/entry/Entry.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show);
+// The program's single-copy check before its screen exists: the status to end
+// with (another copy holds the device root), or -1 to start.
+int WINAPI ClaimBeforeScreen(HINSTANCE instance);
 
 int main(int argc, char** argv)
 {
@@ -27,7 +30,8 @@ int main(int argc, char** argv)
                      (parsed == 0 ? qplat::EntryHelp(program) : qplat::EntryUsage(program)).c_str());
         return parsed == 0 ? 0 : 2;
     }
-    return qplat::RunEntry(options, [](HINSTANCE instance, LPWSTR commandLine) {
-        return WinMain(instance, nullptr, commandLine, SW_SHOW);
-    });
+    return qplat::RunEntry(
+        options,
+        [](HINSTANCE instance, LPWSTR commandLine) { return WinMain(instance, nullptr, commandLine, SW_SHOW); },
+        ClaimBeforeScreen);
 }

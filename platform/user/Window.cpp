@@ -1223,8 +1223,9 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName)
             return h;
         }
     }
+    // Another program is asked also before this one has a screen: a second
+    // copy looks for the first before it opens a window of its own.
     if (!className || IS_INTRESOURCE(className)) return nullptr;
-    if (qplat::ActivePresenter() == qplat::PresenterKind::None) return nullptr;
     std::u16string title = windowName ? std::u16string(windowName) : std::u16string();
     return FindRemoteWindow(className, windowName ? &title : nullptr);
 }

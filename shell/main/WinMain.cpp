@@ -5,6 +5,17 @@
 #include "shell/ProgramObjects.h"
 #include "shell/Shell.h"
 
+// Made by the entry before the screen starts: a second copy ends here, having
+// brought the first to the front, without a window of its own.
+int WINAPI ClaimBeforeScreen(HINSTANCE instance)
+{
+    switch (ClaimDeviceRoot(instance)) {
+    case StartOutcome::AnotherInstance: return 0;
+    case StartOutcome::Unguarded: return 3;
+    default: return -1;
+    }
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
 {
     // A rewrite that was cut off (the handheld switched off, the program

@@ -5,7 +5,6 @@
 // new wheel type saved; what the card holds afterwards and what the pictures
 // show.
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 

@@ -4,8 +4,6 @@
 // settings file as it was before New and Edit whatever the editor's settings
 // screens wrote.
 
-#include <memory>
-
 #include "dialogs/TypeCatalogDlg.h"
 #include "dialogs/TypeItemDlg.h"
 #include "scheme/SchemeFile.h"

@@ -2,9 +2,6 @@
 // tolerance arrays and written back, without a crash or a write past any
 // buffer; a write-back keeps exactly the whole records that were read.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "platform/WinKernel.h"

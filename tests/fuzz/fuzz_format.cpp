@@ -8,8 +8,6 @@
 // conversions a format is allowed here, so every conversion reads something
 // that was passed.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/WinText.h"

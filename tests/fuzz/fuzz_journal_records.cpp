@@ -9,7 +9,6 @@
 // a copy where the growth holds what is neither the group's nor zeros, and
 // no byte of any other.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>

@@ -4,9 +4,6 @@
 // name to show and the lookups give every text of the way back to the
 // language screen: the list never offers what the table cannot show.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 

@@ -1,7 +1,6 @@
 // Any bytes as "param.qav": loading never reads past the block, fills exactly
 // the bytes the file holds, and a save after it keeps the file's tail.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 

@@ -2,7 +2,6 @@
 // loading through the store, and a save of what was loaded, which must read
 // back as the same points whenever the store accepts it.
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -2,7 +2,6 @@
 // the paired-sensor serial rule and the Bluetooth neighbourhood description
 // must take any bytes without overrunning and keep their documented ranges.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 

@@ -3,7 +3,13 @@
 // inquiry, pairs, registers and opens its COM port, identifies the head,
 // reads its registers and its dump, and the simulator leaves the
 // neighbourhood again when it is stopped.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <future>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -310,10 +316,8 @@ std::vector<std::string> NonBlankLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            lines.push_back(line);
-    }
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
     return lines;
 }
 
@@ -348,9 +352,41 @@ TEST_F(SensorSimIntegrationTest, TwoRunningSimulatorsOnOneRootKeepTheirOwnBlocks
 {
     SimProcess first(Args("60"));
     ASSERT_FALSE(first.Path().empty());
+    const qplat::Neighbour owned = qplat::LoadNeighbourhood().devices.at(0);
+    EXPECT_TRUE(owned.ownerStart && owned.ownerStart == qplat::ProcessStartTime(owned.owner))
+        << "when its process started";
     const std::string said = Refused(ArgsWith({"--name", "LX412 54321"}));
     EXPECT_NE(std::string::npos, said.find("--address 00:12:6f:a0:0b:7c is taken")) << said;
     EXPECT_NE(std::string::npos, said.find("\"LX412 12345\" on " + first.Path())) << "the running one: " << said;
+    // Two starting at once: one that looked before the first was listed (the
+    // file is held and shown without it till then) meets the neighbourhood's
+    // own guard when it lists itself, and is refused the same way.
+    const std::string listed = qtest::ReadHostFile(qplat::NeighbourhoodPath());
+    const std::string lockPath = qplat::PlatformFolder() + "/bluetooth.lock";
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct stat lockFile {};
+    ASSERT_EQ(0, fstat(lock, &lockFile));
+    ASSERT_EQ(0, flock(lock, LOCK_EX));
+    std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << "radio = on\n";
+    auto late = std::async(std::launch::async, [&] { return Refused(ArgsWith({"--name", "LX412 54321"})); });
+    // The late one's lock request, queued behind ours.
+    const auto queued = [inode = ":" + std::to_string(lockFile.st_ino) + " "] {
+        std::istringstream locks(qtest::ReadHostFile("/proc/locks"));
+        for (std::string line; std::getline(locks, line);)
+            if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+        return false;
+    };
+    bool waits = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !(waits = queued()) &&
+         std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << listed;
+    close(lock);
+    ASSERT_TRUE(waits) << "the late simulator never came to list itself";
+    const std::string lateSaid = late.get();
+    EXPECT_NE(std::string::npos, lateSaid.find("\"LX412 12345\" on " + first.Path())) << lateSaid;
+    EXPECT_EQ(listed, qtest::ReadHostFile(qplat::NeighbourhoodPath())) << "the first's block as it was";
     SimProcess second(ArgsWith({"--address", "00:12:6f:a0:0b:7d"}));
     ASSERT_FALSE(second.Path().empty());
     EXPECT_EQ((std::vector<BT_ADDR>{kAddress, kAddress + 1}), InquiryFinding(2));

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cmath>
-#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>

@@ -3,7 +3,6 @@
 // groove depth.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 #include "measurement/DiscCalc.h"

@@ -2,7 +2,6 @@
 // of a stored profile.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
-#include <string>
 #include <type_traits>
 
 #include <gtest/gtest.h>

@@ -1,9 +1,7 @@
 // The program's clock, its offset, the time zone rules and the manual clock.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -234,6 +233,20 @@ TEST(Entry, RunEntryRunsWinMainOnTheChosenRootAndStopsThePresenter)
     EXPECT_EQ(rc, 7);
     EXPECT_EQ(seen, qplat::ProgramInstance());
     EXPECT_EQ(qplat::ActivePresenter(), qplat::PresenterKind::None);
+    // The single-copy check comes first, on the chosen root, before any screen
+    // (any window) exists: its -1 goes on, a status ends the run there.
+    using Kind = qplat::PresenterKind;
+    std::vector<Kind> order;
+    auto claim = [&](int status) {
+        return [&, status](HINSTANCE) {
+            EXPECT_EQ(qplat::DeviceRoot(), root.Path());
+            return order.push_back(qplat::ActivePresenter()), status;
+        };
+    };
+    auto program = [&](HINSTANCE, LPWSTR) { return order.push_back(qplat::ActivePresenter()), 7; };
+    EXPECT_EQ(qplat::RunEntry(o, program, claim(-1)), 7);
+    EXPECT_EQ(qplat::RunEntry(o, program, claim(0)), 0) << "a second copy's program never runs";
+    EXPECT_EQ(order, (std::vector<Kind>{Kind::None, Kind::Headless, Kind::None}));
     o.script = root.Path() + "/no-such-script.txt";
     EXPECT_EQ(qplat::RunEntry(o, [](HINSTANCE, LPWSTR) { return 0; }), 2);
 }

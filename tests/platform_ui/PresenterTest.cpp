@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <atomic>
-#include <cstdio>
 #include <thread>
 
 #include "platform/HeldCall.h"

@@ -1,5 +1,4 @@
 // The program's resources: bitmaps by id, dialog templates, strings.
-#include <cstring>
 #include <string>
 
 #include "platform/WinUser.h"

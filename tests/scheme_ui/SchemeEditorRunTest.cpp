@@ -3,9 +3,7 @@
 // a name typed on the letter keys and a car count typed on the digit keys is
 // saved, listed, and loads back with what was typed.
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <string>
 
 #include "platform/gdi/Surface.h"
 #include "scheme/Scheme.h"

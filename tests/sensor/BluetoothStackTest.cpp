@@ -1,15 +1,12 @@
 // The Bluetooth stand-in: the neighbourhood description, inquiry, name query,
 // PINs and signal strength.
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/sensor/SensorTestSupport.h"
@@ -43,6 +40,7 @@ TEST_F(BluetoothStackTest, DescriptionRoundTripsAndSkipsDamage)
     hood.devices.push_back(Device(0x0012F3A40B7CULL, "QUN 54321", false, -77));
     hood.devices[0].nameQueryTimesOut = true;
     hood.devices[0].owner = 4711;
+    hood.devices[0].ownerStart = 815;
     qplat::Neighbourhood back;
     ASSERT_TRUE(qplat::ParseNeighbourhood(qplat::FormatNeighbourhood(hood), back));
     EXPECT_FALSE(back.radioOn);
@@ -50,7 +48,7 @@ TEST_F(BluetoothStackTest, DescriptionRoundTripsAndSkipsDamage)
     const qplat::Neighbour& d = back.devices[0];
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(d.address, 0x0012F3A40B7CULL), FIELD_IS(d.name, "QUN 54321"),
                                  FIELD_IS(d.rssi, -77), FIELD_IS(d.inRange, false), FIELD_IS(d.nameQueryTimesOut, true),
-                                 FIELD_IS(d.owner, 4711)));
+                                 FIELD_IS(d.owner, 4711), FIELD_IS(d.ownerStart, 815)));
 
     const char* damaged = "radio = on\n[device]\naddress = 12:34\nname = bad\n[device]\naddress = 0012F3A40B7D\n"
                           "name = good\nrssi = 999\nnonsense line\n";
@@ -239,7 +237,8 @@ size_t Count(const std::string& text, const std::string& what)
 
 TEST_F(BluetoothStackTest, BlocksOfEndedOwnersAreDroppedWhenReadAndWhenWritten)
 {
-    // One owner ended and was reaped, one ended and was not (a zombie).
+    // One owner ended and was reaped, one ended and was not (a zombie), one's
+    // number was given to this process since (another start time).
     const pid_t reaped = fork();
     if (reaped == 0)
         _exit(0);
@@ -261,8 +260,12 @@ TEST_F(BluetoothStackTest, BlocksOfEndedOwnersAreDroppedWhenReadAndWhenWritten)
                              "\n"
                              "[device]\naddress = 000000000003\nname = QUN 33333\nowner = " +
                              std::to_string(getpid()) +
+                             "\nowner-start = " + std::to_string(qplat::ProcessStartTime(getpid())) +
                              "\n"
-                             "[device]\naddress = 000000000004\nname = QEM 44444\n";
+                             "[device]\naddress = 000000000004\nname = QEM 44444\n"
+                             "[device]\naddress = 000000000006\nname = QUN 66666\nowner = " +
+                             std::to_string(getpid()) + "\nowner-start = " +
+                             std::to_string(qplat::ProcessStartTime(getpid()) + 1) + "\n";
     WriteText(qplat::NeighbourhoodPath(), text);
     const qplat::Neighbourhood hood = qplat::LoadNeighbourhood();
     ASSERT_EQ(2u, hood.devices.size());
@@ -276,7 +279,7 @@ TEST_F(BluetoothStackTest, BlocksOfEndedOwnersAreDroppedWhenReadAndWhenWritten)
     ASSERT_TRUE(qplat::AddNeighbour(Device(5, "LX412 55555")));
     const std::string written = qtest::ReadHostFile(qplat::NeighbourhoodPath());
     for (const auto& [name, times] : {std::pair<const char*, size_t>{"QUN 11111", 0}, {"QUN 22222", 0}, {"QUN 33333", 1},
-                                      {"QEM 44444", 1}, {"LX412 55555", 1}})
+                                      {"QEM 44444", 1}, {"LX412 55555", 1}, {"QUN 66666", 0}})
         EXPECT_EQ(times, Count(written, name)) << name;
     waitpid(zombie, nullptr, 0);
 }

@@ -3,8 +3,6 @@
 // radio state is read and never set; which stack answers; a bus that goes
 // away; and the serial link over a socket behaving as the terminal does.
 #include <algorithm>
-#include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "platform/HeldCall.h"

@@ -5,7 +5,6 @@
 // refused while it is current, and back on the start screen the link to it is
 // up, which the simulator allows only with the right PIN.
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 

@@ -180,6 +180,20 @@ TEST_F(FixedRecordFileTest, AGroupStandsWhenItsRollBacksRemovalIsNotConfirmed)
         }
     }
     EXPECT_TRUE(unconfirmed);
+
+    // A removal refused for another cause than the file's absence (here a
+    // link leading out of the root in its place) leaves the roll-back
+    // counted as there.
+    CRollBack rollBack(kSize, 0, kSize);
+    rollBack.AddRange(0, nullptr, 0, a.data(), kSize);
+    ASSERT_TRUE(rollBack.Write(kPath));
+    const std::filesystem::path outside = ProgramDir().parent_path().parent_path().string() + "-outside";
+    WriteBytes(outside, {7});
+    std::filesystem::remove(ProgramDir() / "Test.rec.undo");
+    std::filesystem::create_symlink(outside, ProgramDir() / "Test.rec.undo");
+    EXPECT_EQ(0, rollBack.Remove());
+    EXPECT_EQ(std::vector<uint8_t>{7}, ReadBytes(outside));
+    std::filesystem::remove(outside);
 }
 
 }  // namespace

@@ -503,11 +503,11 @@ protected:
         qplat::CardShape folders;  // the folders the write touches, as the card held them first
         Files old, whole;          // the card before the write and after it
         std::string target;        // the host path of its record file ("": none)
-        bool done = false;         // the program called it done
     };
 
-    // After a start: the old card or the whole new one, a copy as found
-    // exactly where the cut left other bytes past the file's old length.
+    // After a start: the old card or the whole new one (the new one where the
+    // cut came after the write was called done), a copy as found exactly
+    // where the cut left other bytes past the file's old length.
     void Check(const Expect& e, const std::string* found, bool cutBeforeDone)
     {
         bool foreign = false;
@@ -533,7 +533,7 @@ protected:
         EXPECT_TRUE(now == e.old || now == e.whole) << "neither old nor whole:" << Differences(now, e.old)
                                                     << " against the old," << Differences(now, e.whole)
                                                     << " against the new";
-        if (e.done && !cutBeforeDone) {
+        if (!cutBeforeDone) {
             EXPECT_TRUE(now == e.whole) << "called done, then lost:" << Differences(now, e.whole);
         }
     }
@@ -574,7 +574,6 @@ protected:
         Expect e;
         e.folders = uncut.before;
         e.whole = FilesOf(uncut.shapes[0]);
-        e.done = true;
         if (write.file != nullptr) e.target = ProgramDir().string() + "/" + write.file;
         // The card as the write before left it, made by the parent.
         EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
@@ -584,7 +583,7 @@ protected:
         e.old = FilesOf(qplat::CardAsItIs(uncut.before));
         EXPECT_TRUE(e.old != e.whole);
         // Where the start had work to do: the shapes whose starts are cut too.
-        std::vector<qplat::CardShape> recovering;
+        std::vector<std::pair<qplat::CardShape, bool>> recovering;  // and whether cut before done
         int cases = 0;
         for (long long step = firstSteps + 1;; ++step) {
             EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
@@ -597,7 +596,7 @@ protected:
                 Start();
                 const std::string* found = e.target.empty() ? nullptr : FileIn(shape, e.target);
                 Check(e, found, run.cut);
-                if (FilesOf(shape) != FilesOf(qplat::CardAsItIs(uncut.before))) recovering.push_back(shape);
+                if (FilesOf(shape) != FilesOf(qplat::CardAsItIs(uncut.before))) recovering.emplace_back(shape, run.cut);
                 ++cases;
             }
             if (!run.cut) break;
@@ -606,18 +605,19 @@ protected:
         // spread over those whose start changed the card.
         const size_t spread = recovering.size() / 4 + 1;
         for (size_t i = 0; i < recovering.size(); i += spread) {
-            const std::string* found = e.target.empty() ? nullptr : FileIn(recovering[i], e.target);
+            const qplat::CardShape& left = recovering[i].first;
+            const std::string* found = e.target.empty() ? nullptr : FileIn(left, e.target);
             for (long long step = 1;; ++step) {
-                EXPECT_TRUE(qplat::LeaveCardAs(recovering[i]));
+                EXPECT_TRUE(qplat::LeaveCardAs(left));
                 const qplat::PowerCutRun run = qplat::CutPowerAtStep(step, Start);
                 EXPECT_TRUE(run.ran);
                 if (!run.ran) break;
                 for (const qplat::CardShape& shape : run.shapes) {
-                    SCOPED_TRACE(testing::Message() << recovering[i].what << "; its start cut before step "
-                                                    << step << ": " << shape.what);
+                    SCOPED_TRACE(testing::Message() << left.what << "; its start cut before step " << step << ": "
+                                                    << shape.what);
                     EXPECT_TRUE(qplat::LeaveCardAs(shape));
                     Start();
-                    Check(e, found, true);
+                    Check(e, found, recovering[i].second);
                     ++cases;
                 }
                 if (!run.cut) break;

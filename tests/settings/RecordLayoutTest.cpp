@@ -2,7 +2,6 @@
 // what a restore leaves alone, and how profiles are stored into reused
 // records.
 #include <cstring>
-#include <memory>
 
 #include <gtest/gtest.h>
 

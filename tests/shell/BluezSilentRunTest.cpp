@@ -5,7 +5,6 @@
 // end of the script and SIGTERM each end within a few seconds, with BlueZ
 // named and with the stack chosen by what the bus has.
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>

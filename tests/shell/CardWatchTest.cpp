@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "shell/CardWatch.h"

@@ -6,13 +6,18 @@
 // on the reference list, and the next measurement is compared with it.
 // The README's example sessions run word for word on such a card.
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,8 +29,6 @@
 #include "settings/ParamFile.h"
 #include "tests/shell/MeasureRoadSupport.h"
 #include "tools/profilegen/ProfileGen.h"
-
-extern char** environ;
 
 namespace {
 
@@ -56,20 +59,12 @@ struct RunDemoSensor {
 const RunDemoSensor& RunDemo()
 {
     static const RunDemoSensor sensor = [] {
-        std::istringstream in(ReadSourceFile("tools/run-demo"));
-        RunDemoSensor s;
-        for (std::string line; std::getline(in, line);) {
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            std::string value = line.substr(eq + 1);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            const std::string key = line.substr(0, eq);
-            if (key == "address") s.address = value;
-            if (key == "name") s.name = value;
-            if (key == "pin") s.pin = value;
-        }
-        return s;
+        const std::string text = ReadSourceFile("tools/run-demo");
+        std::smatch m;
+        auto value = [&](const std::string& key) {
+            return std::regex_search(text, m, std::regex("\n" + key + "=\"?([^\"\n]*)")) ? m[1].str() : "";
+        };
+        return RunDemoSensor{value("address"), value("name"), value("pin")};
     }();
     return sensor;
 }
@@ -79,27 +74,41 @@ struct ReadmeStep {
     std::string command;
     std::vector<std::string> output;
 };
-// The sessions ("    $ " lines) of the README's section on headless runs.
-std::vector<ReadmeStep> ReadmeSessions()
+// The indented lines of a README section, an empty one where a block ends.
+std::vector<std::string> ReadmeLines(const std::string& heading)
 {
     std::istringstream in(ReadSourceFile("README.md"));
-    std::vector<ReadmeStep> steps;
-    bool section = false, session = false;
+    std::vector<std::string> lines;
+    bool section = false;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("## ", 0) == 0) section = line == "## Screen, headless runs and scripts";
-        if (!section || line.rfind("    ", 0) != 0) {
-            session = false;
-            continue;
-        }
-        line.erase(0, 4);
-        if (line.rfind("$ ", 0) == 0) {
-            steps.push_back({line.substr(2), {}});
-            session = true;
-        } else if (session) {
-            steps.back().output.push_back(line);
-        }
+        if (line.rfind("## ", 0) == 0) section = line == heading;
+        if (section) lines.push_back(line.rfind("    ", 0) == 0 ? line.substr(4) : "");
+    }
+    return lines;
+}
+// The sessions ("$ " lines and what follows them in their block) of the
+// README's section on headless runs.
+std::vector<ReadmeStep> ReadmeSessions()
+{
+    std::vector<ReadmeStep> steps;
+    bool session = false;
+    for (const std::string& line : ReadmeLines("## Screen, headless runs and scripts")) {
+        if (line.rfind("$ ", 0) == 0) steps.push_back({line.substr(2), {}});
+        session = line.rfind("$ ", 0) == 0 || (session && !line.empty());
+        if (session && line.rfind("$ ", 0) != 0) steps.back().output.push_back(line);
     }
     return steps;
+}
+
+// What a shell command prints on its standard output.
+std::string Printed(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        for (char chunk[4096]; size_t n = std::fread(chunk, 1, sizeof chunk, pipe);) text.append(chunk, n);
+        ::pclose(pipe);
+    }
+    return text;
 }
 
 // `text` with every `from` replaced by `to`.
@@ -122,17 +131,11 @@ protected:
 
     static int RunDemoCard(const std::string& rootPath)
     {
-        const std::string data = std::string(QAV5_SOURCE_DIR) + "/data";
-        std::vector<std::string> args = {QAV5_DEMOCARD,      "--root",        rootPath,       "--data", data,
-                                         "--sensor",         RunDemo().address, RunDemo().name, RunDemo().pin};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, QAV5_DEMOCARD, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const RunDemoSensor& head = RunDemo();
+        const int raw = std::system(("'" + std::string(QAV5_DEMOCARD) + "' --root '" + rootPath + "' --data '" +
+                                     QAV5_SOURCE_DIR + "/data' --sensor " + head.address + " '" + head.name + "' " +
+                                     head.pin).c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
     void StartHead(const std::vector<std::string>& extra = {}, const char* kind = "wheel",
@@ -378,6 +381,42 @@ TEST_F(DemoCardRun, ASecondRunKeepsWhatTheOperatorChose)
     EXPECT_EQ(root.ReadFile(u"\\SDMMC\\Autorun\\Dopusk.qod").size(), sizeof(DopuskQodRecord));
 }
 
+// install-deps asks apt-get only for what dpkg lacks (a second start needs no network nor root);
+// run-demo takes --root as the demo's root, refuses a second one before it installs or builds,
+// and hands over to a program on that root. dpkg-query, apt-get, sudo and cmake are stand-ins.
+TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
+{
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    for (const auto& [name, body] : std::map<std::string, std::string>{
+             {"dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
+             {"apt-get", "echo apt-get \"$@\""},
+             {"sudo", "exec \"$@\""},
+             {"cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"}}) {
+        std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(bin / name, fs::perms::owner_all);
+    }
+    auto run = [&](const std::string& command) {
+        return Printed("PATH='" + bin.string() + "':\"$PATH\" QAV5_ROOT='" + (dir / "other").string() + "' " +
+                       Replaced(command, "tools/", QAV5_SOURCE_DIR + std::string("/tools/")) + " 2>&1; echo $?");
+    };
+    EXPECT_EQ(run("MISSING= tools/install-deps"), "0\n");
+    EXPECT_EQ(run("MISSING='libpng-dev xvfb' tools/install-deps"),
+              "install-deps: installing libpng-dev xvfb\napt-get update\n"
+              "apt-get install -y --no-install-recommends libpng-dev xvfb\n0\n");
+    EXPECT_EQ(run("MISSING=xvfb tools/run-demo --root /tmp/a --root=/tmp/b"),
+              "run-demo: option --root is given twice\n2\n");
+    // A program holds the root given: run-demo builds, then hands over to it.
+    const std::string held = fs::canonical(root.Path()).string();
+    fs::create_directories(held + "/.qav5-platform");
+    const int lock = ::open((held + "/.qav5-platform/instance-QAV5_PA.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+    const std::string handed = run("QAV5_NO_INSTALL=1 CMAKE_OK=1 tools/run-demo --root '" + held + "' --headless");
+    ::close(lock);
+    EXPECT_NE(handed.find("run-demo: a program runs on " + held + " already: handing over to it\n"), handed.npos)
+        << handed;
+}
+
 // The README's example sessions, word for word, from the top folder of the
 // sources: its democard pairs the head tools/run-demo pairs, its simulator is
 // run-demo's, and each command prints what the README shows and ends with the
@@ -452,6 +491,39 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
             << command;
     ASSERT_FALSE(snapshots.empty());
     for (const std::string& png : snapshots) EXPECT_EQ(ReadPngFile(png).width, 480) << png;
+
+    // The developer section's commands name the quick build's folder (its first command), or with
+    // the sanitizer settings tools/run-tests exports, its folder; the tests they pick exist here.
+    const std::string runTests = ReadSourceFile("tools/run-tests"), binary = QAV5_BINARY_DIR;
+    std::vector<std::string> commands;
+    for (std::string line : ReadmeLines("## For developers"))
+        if (!line.empty())
+            commands.push_back((line.erase(std::remove(line.begin(), line.end(), '\''), line.end()), line));
+    std::smatch m;
+    std::map<std::string, std::string> folderOf;
+    const std::string builds = commands.at(0) + "\n" + runTests;
+    for (const auto& [kind, option] : std::map<std::string, std::string>{
+             {"", ""}, {"ASAN", "-DQAV5_SANITIZE=ON"}, {"TSAN", "-DQAV5_SANITIZE_THREAD=ON"}})
+        if (std::regex_search(builds, m, std::regex("cmake -S \\. -B (\\S+)[^\n]*" + option))) folderOf[kind] = m[1];
+    ASSERT_EQ(folderOf.size(), 3u) << runTests;
+    int picked = 0;
+    for (const std::string& c : commands) {
+        static const std::regex setting("(?:^| )([A-Z_]+=\\S+)");
+        for (std::sregex_iterator v(c.begin(), c.end(), setting), end; v != end; ++v)
+            EXPECT_NE(runTests.find("export " + (*v)[1].str() + "\n"), std::string::npos) << c;
+        const std::string kind = c.find("TSAN_") != c.npos ? "TSAN" : c.find("ASAN_") != c.npos ? "ASAN" : "";
+        ASSERT_TRUE(std::regex_search(c, m, std::regex("(?:--test-dir|-B|--build) (\\S+)|(\\S+)/tests/"))) << c;
+        EXPECT_EQ(m[1].matched ? m[1] : m[2], folderOf[kind]) << c;
+        if (std::regex_search(c, m, std::regex(" -R (\\S+)")) && ++picked) {
+            EXPECT_EQ(Printed("ctest --test-dir " + binary + " -N -R '" + m[1].str() + "'").find("Total Tests: 0"),
+                      std::string::npos) << c;
+        }
+        if (std::regex_search(c, m, std::regex("\\S+(/tests/\\S+) (--gtest_filter=\\S+)")) && ++picked) {
+            EXPECT_NE(Printed(binary + m[1].str() + " --gtest_list_tests '" + m[2].str() + "'").find("\n  "), c.npos)
+                << c;
+        }
+    }
+    EXPECT_EQ(picked, 4) << "a test picked by -R in each build, one by --gtest_filter";
 }
 
 }  // namespace

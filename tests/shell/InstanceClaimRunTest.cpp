@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -25,9 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 
 class InstanceClaimRun : public qtest::ProgramRunTest {
-protected:
+public:
     // Runs the program on the root with the script (through `prefix`, a
-    // command that starts it); its status, and its standard error in `err`.
+    // command that starts it), here or for a copy in the background; its
+    // status, and its standard error in `err`.
     int Run(const std::string& script, std::string& err, const std::string& name = "script",
             const std::string& prefix = "", std::string rootPath = "")
     {
@@ -38,20 +40,8 @@ protected:
         return status;
     }
 
-public:
-    int RunCopy(const std::string& script, std::string& err, const std::string& name, const std::string& prefix,
-                const std::string& rootPath)
-    {
-        return Run(script, err, name, prefix, rootPath);
-    }
-
 protected:
-    static int Lines(const std::string& text)
-    {
-        int n = 0;
-        for (char c : text) n += c == '\n';
-        return n;
-    }
+    static long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
     fs::path PlatformFolder() const { return fs::path(root.Path()) / ".qav5-platform"; }
 };
@@ -60,11 +50,17 @@ protected:
 // process id known so that it can be asked to close.
 class BackgroundCopy {
 public:
+    // The usual first copy: its start screen up once `shot` is there, then
+    // running until asked to close.
+    BackgroundCopy(InstanceClaimRun& test, const fs::path& shot)
+        : BackgroundCopy(test, "wait 300\nsnapshot " + shot.string() + "\nwait 600000\nquit\n", shot.string() + ".pid")
+    {
+    }
     BackgroundCopy(InstanceClaimRun& test, std::string script, fs::path pidFile, std::string rootPath = "")
         : m_pidFile(std::move(pidFile))
     {
         m_thread = std::thread([this, &test, script, rootPath] {
-            status = test.RunCopy(script, err, "first", "sh -c 'echo $$ > \"" + m_pidFile.string() +
+            status = test.Run(script, err, "first", "sh -c 'echo $$ > \"" + m_pidFile.string() +
                                                            "\"; exec \"$0\" \"$@\"' ", rootPath);
             ended = true;
         });
@@ -122,8 +118,7 @@ TEST_F(InstanceClaimRun, WithoutTheLockTheWindowCheckStillTurnsASecondCopyAway)
     const fs::path firstShot = dir / "first.png", secondShot = dir / "second.png";
     // The first copy signals with a snapshot that its start screen is up and
     // runs on until it is asked to close.
-    BackgroundCopy first(*this, "wait 300\nsnapshot " + firstShot.string() + "\nwait 600000\nquit\n",
-                         dir / "first.pid");
+    BackgroundCopy first(*this, firstShot);
     ASSERT_TRUE(qtest::AwaitFile(firstShot)) << "the first copy did not come up";
     std::string err;
     EXPECT_EQ(Run("wait 300\nsnapshot " + secondShot.string() + "\nquit\n", err, "second"), 0) << err;
@@ -141,13 +136,27 @@ TEST_F(InstanceClaimRun, ARootReachedThroughALinkIsTheSameRootToTheWindowCheck)
     const fs::path firstShot = dir / "first.png", secondShot = dir / "second.png";
     std::string err;
     {
-        BackgroundCopy first(*this, "wait 300\nsnapshot " + firstShot.string() + "\nwait 600000\nquit\n",
-                             dir / "first.pid");
+        BackgroundCopy first(*this, firstShot);
         ASSERT_TRUE(qtest::AwaitFile(firstShot)) << "the first copy did not come up";
         EXPECT_EQ(Run("wait 300\nsnapshot " + secondShot.string() + "\nquit\n", err, "second", "", link.string()), 0)
             << err;
     }
     EXPECT_FALSE(fs::exists(secondShot)) << "the copy started through the link never ran its script";
+}
+
+// The single-copy check comes before the screen (a window mapped before it would take the first
+// copy's keys): a second copy that can open no window and has no script still hands over.
+TEST_F(InstanceClaimRun, ASecondCopyHandsOverBeforeItOpensAWindow)
+{
+    const fs::path firstShot = dir / "first.png", errPath = dir / "second.err";
+    BackgroundCopy first(*this, firstShot);
+    ASSERT_TRUE(qtest::AwaitFile(firstShot)) << "the first copy did not come up";
+    const int raw = std::system(("env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 DISPLAY=:gone '" +
+                                 std::string(QAV5_BINARY_DIR) + "/shell/Qav5_PA' --root '" + root.Path() + "' 2>'" +
+                                 errPath.string() + "'")
+                                    .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << qtest::ReadHostFile(errPath);
+    EXPECT_EQ(first.Closed(), 0) << first.err;
 }
 
 TEST_F(InstanceClaimRun, ASecondStartWakesACopyAsleepWithoutAWindowAndSaysSo)

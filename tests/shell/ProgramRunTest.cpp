@@ -468,11 +468,16 @@ TEST_F(ProgramRun, ANamedDriverThatShowsNothingRunsWithoutAScriptOrADisplay)
 TEST_F(ProgramRun, ARootWithoutTheProgramsFilesIsSaidWithTheCommandThatLaysOutACard)
 {
     const fs::path errors = dir / "errors.txt";
-    // The card laid out, then without its language folder, then without the program folder.
-    for (const std::string missing : {"", "\\SDMMC\\Autorun\\Language\\", "\\SDMMC\\Autorun\\"}) {
+    // The card laid out, then without its language folder, the program folder, and the registry that
+    // names the card (the program folder is then the root's own "\Autorun\", and the line says so).
+    for (const std::string missing :
+         {"", "\\SDMMC\\Autorun\\Language\\", "\\SDMMC\\Autorun\\", "\\Autorun\\"}) {
         SCOPED_TRACE(missing);
         if (!missing.empty()) fs::remove_all(root.Host(qplat::FromUtf8(missing)));
+        if (missing == "\\Autorun\\") fs::remove_all(root.Path() + "/.qav5-platform");
         ASSERT_EQ(Run("quit\n", errors), 0);
+        EXPECT_EQ(missing == "\\Autorun\\", qtest::HostFileBytes(errors).find("names \\SDMMC, and lays out "
+                                                                          "\\SDMMC\\Autorun\\") != std::string::npos);
         const std::string said = qtest::HostFileBytes(errors);
         const size_t at = said.find("democard --root " + root.Path() + " --data data\n");
         EXPECT_EQ(!missing.empty(), at != std::string::npos) << said;

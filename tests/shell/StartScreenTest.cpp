@@ -137,6 +137,13 @@ TEST_F(StartScreen, RussianTextsRender)
     EXPECT_TRUE(AnyPixel(RECT{65, 7, 425, 30}, Blue)) << "the title";
     EXPECT_NE(qplat::ToUtf8(g_mainButtons[1].m_caption), "Settings");
     EXPECT_NE(qplat::ToUtf8(g_mainButtons[1].m_caption), "40000");
+    // The footer line too is in the card's language.
+    const RECT footer{5, 253, 475, 270};
+    const qplat::Surface russian = qplat::ComposeScreen();
+    Close();
+    LayOutCard(root, "ENG.LNG");
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_FALSE(SameIn(russian, qplat::ComposeScreen(), footer));
 }
 
 TEST_F(StartScreen, PowerKeyAsksOnceAndYesClosesAndSwitchesOff)

@@ -3,7 +3,6 @@
 // buttons rely on: plain dark room where the caption goes, a pressed face
 // that is darker, a disabled face that is grey, status pictures on white.
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <set>
 #include <vector>

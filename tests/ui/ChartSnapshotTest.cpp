@@ -2,7 +2,6 @@
 // (head coordinates in millimetres, depth drawn downward, white background),
 // checked on the composed screen with pixel probes. The snapshot is also
 // written next to the build for a person to look at.
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +120,18 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
     EXPECT_GT(inkIn(RECT{chart.m_leftStrip.left, chart.m_plot.top + 20, chart.m_leftStrip.right - 9,
                          chart.m_plot.bottom}),
               10);
+    // Every top-axis label whole at every zoom, the last ("140") too: no ink under the scroll bar, and
+    // the rightmost run of ink in the back buffer (the whole content) as wide as that label.
+    SIZE last{};
+    ASSERT_TRUE(GetTextExtentPoint32W(chart.m_hMemDC, u"140", 3, &last));
+    for (int zoom = 1; zoom <= 4; zoom *= 2, chart.ZoomIn(1, TRUE)) {
+        int inkRight = -1, inkLeft = -1;
+        for (int x = chart.m_content.right - 1; x >= chart.m_topStrip.left && (inkLeft < 0 || x > inkLeft - 4); --x)
+            for (int y = chart.m_topStrip.top; y < chart.m_topStrip.top + 10; ++y)
+                if (IsDark(Buffer(chart, x, y))) inkLeft = x, inkRight = inkRight < 0 ? x : inkRight;
+        EXPECT_LE(inkRight, chart.m_topStrip.right) << "zoom " << zoom << ": a label under the scroll bar";
+        EXPECT_GE(inkRight - inkLeft + 3, last.cx) << "zoom " << zoom << ": the last label is cut";
+    }
     // Nothing of the profile leaks out of the plot into the label strips.
     for (int y = chart.m_bottomStrip.top + 2; y < chart.m_bottomStrip.bottom; ++y)
         for (int x = chart.m_bottomStrip.left; x < chart.m_bottomStrip.right; x += 3)

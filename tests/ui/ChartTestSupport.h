@@ -2,8 +2,6 @@
 // buffer.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/gdi/Surface.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/OwnerChart.h"

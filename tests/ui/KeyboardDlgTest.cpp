@@ -3,8 +3,6 @@
 // backspace, the function keys) and PromptForText's fallbacks.
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 #include "tests/support/Fields.h"
 #include "tests/ui/ScreenTestSupport.h"

@@ -3,8 +3,6 @@
 // settings copy, the power key, nested screens of two classes, late messages
 // after a screen ended and an allocation that fails.
 
-#include <vector>
-
 #include "platform/Presenter.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/ScreenDlg.h"

@@ -417,6 +417,7 @@ int main(int argc, char** argv)
         self.rssi = static_cast<int>(rssi);
         self.inRange = !outOfRange;
         self.owner = static_cast<long>(getpid());
+        self.ownerStart = qplat::ProcessStartTime(self.owner);
         qplat::Neighbour holder;
         if (!qplat::AddNeighbour(self, &holder)) {
             funlockfile(stdout);
