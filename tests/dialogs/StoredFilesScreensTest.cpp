@@ -38,10 +38,9 @@ const std::u16string kJournal2 = kProgramFolder + u"DB\\A jour 2.qav";
 WheelTypeRecord Type(const char16_t* name, LONG base)
 {
     WheelTypeRecord r{};
-    CopyName(r.name, name);
-    CopyName(r.referName, u"A ref");
-    CopyName(r.schemeName, u"A scheme");
-    CopyName(r.toleranceName, u"Demo");
+    for (auto [field, text] : {std::pair{r.name, name}, {r.referName, u"A ref"}, {r.schemeName, u"A scheme"},
+                               {r.toleranceName, u"Demo"}})
+        CopyName(field, text);
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) r.dimensions[k] = k == DIM_L16 ? 0 : base + k;
     r.option1 = r.option2 = r.option3 = r.wheelTypeOption = 1;
     for (BYTE& s : r.switches) s = 1;
@@ -56,8 +55,7 @@ DopuskQavRecord Set(const char16_t* name, LONG base)
 }
 BTDeviceRecord Sensor(const char16_t* name, const char16_t* address)
 {
-    BTDeviceRecord r{};
-    r.deviceType = 1;
+    BTDeviceRecord r{1, {}, {}, {}};
     qplat::CopyField(r.name, std::size(r.name), name);
     qplat::CopyField(r.address, std::size(r.address), address);
     SerialFromSensorName(r.name, std::size(r.name), r.serial, std::size(r.serial));
@@ -124,27 +122,20 @@ protected:
                                                                  Type(u"A type 3", 3000)})},
             {kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 100), Set(u"A tol 2", 200)})},
             {kSensors, Bytes(sensorsA)},
-            {kProgramFolder + u"Refer\\a1.ref", "A ref\r\n1000;500\r\n"},
-            {kRefer2, "A ref 2\r\n1000;600\r\n"},
-            {kProgramFolder + u"Schemes\\A scheme.sch", Scheme(u"A scheme")},
-            {kScheme2, Scheme(u"A scheme 2")},
-            {kProgramFolder + u"DB\\A jour.qav", ""},
-            {kJournal2, std::string(32, 'j')},
+            {kProgramFolder + u"Refer\\a1.ref", "A ref\r\n1000;500\r\n"}, {kRefer2, "A ref 2\r\n1000;600\r\n"},
+            {kProgramFolder + u"Schemes\\A scheme.sch", Scheme(u"A scheme")}, {kScheme2, Scheme(u"A scheme 2")},
+            {kProgramFolder + u"DB\\A jour.qav", ""}, {kJournal2, std::string(32, 'j')},
         };
         std::vector<WheelTypeRecord> typesB;
         std::vector<DopuskQavRecord> setsB = {Set(u"Demo", 0)};
         for (const char16_t* n : {u"B type 1", u"B type 2", u"B type 3", u"B type 4", u"B type 5"}) typesB.push_back(Type(n, 5000));
         for (const char16_t* n : {u"B tol 1", u"B tol 2", u"B tol 3", u"B tol 4"}) setsB.push_back(Set(n, 300));
         cards[kSwapped] = {
-            {kParamPath, Bytes(b)},
-            {kWheelTypePath, Bytes(typesB)},
-            {kDopuskQavPath, Bytes(setsB)},
+            {kParamPath, Bytes(b)}, {kWheelTypePath, Bytes(typesB)}, {kDopuskQavPath, Bytes(setsB)},
             {kSensors, Bytes(std::vector<BTDeviceRecord>{Sensor(u"QUN 20001", u"00b0b0b0b001"), Sensor(u"QEM 20002", u"00b0b0b0b002"),
                                                          Sensor(u"LX412 20003", u"00b0b0b0b003")})},
-            {kProgramFolder + u"Refer\\b1.ref", "B ref\r\n1000;700\r\n"},
-            {kProgramFolder + u"Schemes\\B scheme.sch", Scheme(u"B scheme")},
-            {kNewScheme, Scheme(u"New scheme")},
-            {kProgramFolder + u"DB\\B jour.qav", ""},
+            {kProgramFolder + u"Refer\\b1.ref", "B ref\r\n1000;700\r\n"}, {kNewScheme, Scheme(u"New scheme")},
+            {kProgramFolder + u"Schemes\\B scheme.sch", Scheme(u"B scheme")}, {kProgramFolder + u"DB\\B jour.qav", ""},
         };
         // The computer changes the second entry of every list and adds one.
         Files& pc = cards[kByComputer] = cards[kAsRead];
@@ -193,12 +184,12 @@ protected:
             if (path.ends_with(u".undo")) fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::remove);
         }
     }
-    Files Held()
+    Files Held()  // every file of any card that the card holds now
     {
         Files held;
         for (const Files& any : cards)
-            for (const auto& [path, bytes] : any)
-                if (root.Exists(path)) held[path] = root.ReadFile(path);
+            for (const auto& file : any)
+                if (root.Exists(file.first)) held[file.first] = root.ReadFile(file.first);
         return held;
     }
 
@@ -212,9 +203,9 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     using Types = CTypeCatalogDlg;
     using Item = CTypeItemDlg;
     using Tol = CToleranceEditorDlg;
-    const int changed = SCREEN_CARD_CHANGED, gone = SCREEN_ALREADY_GONE;
-    // A roll-back that cannot be removed (read-only) holds its file back.
-    const int catalogue = 50118, sensorList = 50119, journal = SCREEN_CUT_OFF_SAVE_STUCK;
+    // The texts; the last three: a roll-back that cannot be removed (read-only) holds its file back.
+    const int changed = SCREEN_CARD_CHANGED, gone = SCREEN_ALREADY_GONE, catalogue = 50118, sensorList = 50119,
+              journal = SCREEN_CUT_OFF_SAVE_STUCK;
     ParamBlock a{};
     std::memcpy(&a, cards[kAsRead][kParamPath].data(), sizeof a);
     const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);

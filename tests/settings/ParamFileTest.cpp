@@ -189,10 +189,7 @@ TEST_F(ParamFileTest, ASaveWithTheBlockAsReadWritesOnlyTheGroupsItChanged)
 {
     // Each group's bounds against the record's layout: a field is one group,
     // a field with the same tag is in the same one, any other is not.
-    struct Span {
-        size_t offset, size;
-        int tag;
-    };
+    struct Span { size_t offset, size; int tag; };
     const size_t sensor = sizeof(ParamBTRecord);
     std::vector<Span> spans = {
         {offsetof(ParamBlock, deviceType), 1, 1},      {offsetof(ParamBlock, spare1), 3, 2},
@@ -254,9 +251,8 @@ TEST_F(ParamFileTest, ASaveWithTheBlockAsReadWritesOnlyTheGroupsItChanged)
     changed.unitSystem = 2;
     ASSERT_EQ(1, file.Save(&changed, &read));
     expected = onCard;
-    for (const size_t offset : {offsetof(ParamBlock, qavSensors), offsetof(ParamBlock, unitSystem)})
-        std::memcpy(reinterpret_cast<BYTE*>(&expected) + offset, reinterpret_cast<const BYTE*>(&changed) + offset,
-                    offset == offsetof(ParamBlock, unitSystem) ? 1 : sizeof(ParamBTRecord));
+    expected.qavSensors[0] = changed.qavSensors[0];
+    expected.unitSystem = 2;
     std::memcpy(expected.wheelTypeName, read.wheelTypeName, sizeof expected.wheelTypeName);
     std::memcpy(expected.dimensions, read.dimensions, sizeof expected.dimensions);
     expected.dimensions[DIM_L1] = 1111;

@@ -286,12 +286,9 @@ TEST_F(ProgramRun, AnotherCardPutInUnderTheCardMissingScreenIsNeverWrittenOver)
     const fs::path cardA = card.string() + "-A", cardB = card.string() + "-B";
     constexpr qtest::Spot kTypes{341, 161}, kSecondRow{240, 150}, kDelete{242, 243}, kEdit{394, 243}, kYes{150, 186};
     constexpr qtest::Spot kBlack{470, 260};
-    const struct {
-        std::string what;
-        std::vector<qtest::Spot> taps;
-    } acts[] = {{"delete", {kDelete, kYes}}, {"edit", {kEdit}}};
-    for (const auto& act : acts) {
-        SCOPED_TRACE(act.what);
+    const std::pair<std::string, std::vector<qtest::Spot>> acts[] = {{"delete", {kDelete, kYes}}, {"edit", {kEdit}}};
+    for (const auto& [what, taps] : acts) {
+        SCOPED_TRACE(what);
         if (fs::exists(cardA)) {
             fs::remove_all(card);
             fs::rename(cardA, card);
@@ -300,24 +297,24 @@ TEST_F(ProgramRun, AnotherCardPutInUnderTheCardMissingScreenIsNeverWrittenOver)
         root.WriteFile(u"\\SDMMC\\Autorun\\WheelType.qav", types("A", 3));
         std::ofstream(cardB / "Autorun" / "WheelType.qav", std::ios::binary | std::ios::trunc) << types("B", 5);
         qtest::Script s;
-        s.Tap(qtest::kDataMenu).Tap(kTypes).Snap(Snap("listed-" + act.what));
-        s.Await(kBlack, RGB(0, 0, 0)).Snap(Snap("missing-" + act.what)).AwaitGone(kBlack, RGB(0, 0, 0));
+        s.Tap(qtest::kDataMenu).Tap(kTypes).Snap(Snap("listed-" + what));
+        s.Await(kBlack, RGB(0, 0, 0)).Snap(Snap("missing-" + what)).AwaitGone(kBlack, RGB(0, 0, 0));
         s.Tap(kSecondRow);
-        for (const qtest::Spot& tap : act.taps) s.Tap(tap);
-        s.Snap(Snap("told-" + act.what)).Tap(qtest::kMessageOk).Snap(Snap("after-" + act.what));
+        for (const qtest::Spot& tap : taps) s.Tap(tap);
+        s.Snap(Snap("told-" + what)).Tap(qtest::kMessageOk).Snap(Snap("after-" + what));
         s.Tap(qtest::kClose).Tap(qtest::kClose);
-        const fs::path script = dir / ("swap-" + act.what + ".txt");
+        const fs::path script = dir / ("swap-" + what + ".txt");
         std::ofstream(script) << s.Text() + "quit\n";
         qtest::ProgramProcess program(root.Path(), script);
         ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(qtest::AwaitFile(Snap("listed-" + act.what)));
+        ASSERT_TRUE(qtest::AwaitFile(Snap("listed-" + what)));
         fs::rename(card, cardA);
-        ASSERT_TRUE(qtest::AwaitFile(Snap("missing-" + act.what)));
+        ASSERT_TRUE(qtest::AwaitFile(Snap("missing-" + what)));
         fs::rename(cardB, card);
         EXPECT_EQ(program.Wait(), 0);
         EXPECT_TRUE(qtest::HostFileBytes(card / "Autorun" / "WheelType.qav") == types("B", 5)) << "card B's types kept";
         EXPECT_TRUE(qtest::HostFileBytes(cardA / "Autorun" / "WheelType.qav") == types("A", 3));
-        EXPECT_TRUE(ShowsText(Png("told-" + act.what), qtest::LanguageText(SCREEN_CARD_CHANGED)));
+        EXPECT_TRUE(ShowsText(Png("told-" + what), qtest::LanguageText(SCREEN_CARD_CHANGED)));
     }
 }
 
