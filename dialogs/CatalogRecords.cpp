@@ -3,65 +3,53 @@
 void CTypeRecords::Load(bool disc)
 {
     m_disc = disc;
-    m_wheelTypes.reset();
-    m_diskTypes.reset();
-    m_count = disc ? LoadCatalogRecords(m_diskFile, m_diskTypes, &m_diskRead)
-                   : LoadCatalogRecords(m_wheelFile, m_wheelTypes, &m_wheelRead);
-    m_readCount = m_count;
+    if (disc)
+        m_disks.Load();
+    else
+        m_wheels.Load();
 }
 
 const WCHAR* CTypeRecords::Name(int row) const
 {
-    if (!Holds(row)) return u"";
-    return m_disc ? m_diskTypes[row].name : m_wheelTypes[row].name;
+    if (!HasRow(row)) return u"";
+    return m_disc ? m_disks.At(row).name : m_wheels.At(row).name;
 }
 
-const WheelTypeRecord* CTypeRecords::Wheel(int row) const
+TypeEntry CTypeRecords::At(int row) const
 {
-    return !m_disc && Holds(row) ? &m_wheelTypes[row] : nullptr;
-}
-
-const DiskTypeRecord* CTypeRecords::Disk(int row) const
-{
-    return m_disc && Holds(row) ? &m_diskTypes[row] : nullptr;
-}
-
-int CTypeRecords::Replace(int row, const WheelTypeRecord& record)
-{
-    if (m_disc || !Holds(row)) return 0;
-    m_wheelTypes[row] = record;
-    return WriteBack();
-}
-
-int CTypeRecords::Replace(int row, const DiskTypeRecord& record)
-{
-    if (!m_disc || !Holds(row)) return 0;
-    m_diskTypes[row] = record;
-    return WriteBack();
-}
-
-int CTypeRecords::Append(const WheelTypeRecord& record)
-{
-    return m_disc ? 0 : m_wheelFile.Append(&record);
-}
-
-int CTypeRecords::Append(const DiskTypeRecord& record)
-{
-    return m_disc ? m_diskFile.Append(&record) : 0;
-}
-
-int CTypeRecords::Remove(int row)
-{
-    if (!Holds(row)) return 0;
+    TypeEntry entry;
+    if (!HasRow(row)) return entry;
     if (m_disc)
-        RemoveCatalogRecord(m_diskTypes.get(), m_count, row);
+        entry.disk = m_disks.At(row);
     else
-        RemoveCatalogRecord(m_wheelTypes.get(), m_count, row);
-    return WriteBack();
+        entry.wheel = m_wheels.At(row);
+    return entry;
 }
 
-int CTypeRecords::WriteBack()
+WriteOutcome CTypeRecords::Replace(const TypeEntry& asListed, const TypeEntry& with)
 {
-    return m_disc ? m_diskFile.WriteAll(m_diskTypes.get(), m_count, m_diskRead.get(), m_readCount)
-                  : m_wheelFile.WriteAll(m_wheelTypes.get(), m_count, m_wheelRead.get(), m_readCount);
+    return m_disc ? m_disks.Replace(asListed.disk, with.disk) : m_wheels.Replace(asListed.wheel, with.wheel);
+}
+
+WriteOutcome CTypeRecords::Append(const TypeEntry& entry)
+{
+    return m_disc ? m_disks.Append(entry.disk) : m_wheels.Append(entry.wheel);
+}
+
+WriteOutcome CTypeRecords::Remove(const TypeEntry& asListed)
+{
+    return m_disc ? m_disks.Remove(asListed.disk) : m_wheels.Remove(asListed.wheel);
+}
+
+WriteOutcome CTypeRecords::Holds(const TypeEntry& asListed)
+{
+    return m_disc ? m_disks.Holds(asListed.disk) : m_wheels.Holds(asListed.wheel);
+}
+
+void CTypeRecords::ApplyTo(ParamBlock& block, const TypeEntry& entry) const
+{
+    if (m_disc)
+        ApplyType(block, entry.disk);
+    else
+        ApplyType(block, entry.wheel);
 }

@@ -230,7 +230,7 @@ void CParamOptionsDlg::OnOk()
         m_params.gaugeSteps = ReadNChoice();
     else
         for (int g = 0; g < m_groupCount; ++g) m_params.*m_groups[g].byte = ReadGroup(m_groups[g]);
-    ForgetWheelTypeWhenChanged(m_params, m_loadedParams);
+    ForgetWheelTypeWhenChanged(m_params, m_cardParams);
     // A failed save keeps the screen with the operator's choice for another try.
     if (SaveSettings()) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
 }

@@ -165,7 +165,7 @@ void CParamSwitchesDlg::OnOk()
         *m_rowByte[row] = wcscmp(mark, kOffMark) == 0 ? kSwitchOff : SETTINGS_SWITCH_ON;
     }
     // The disc device has no catalogue type that the switches could leave behind.
-    if (m_params.deviceType != kDiscDevice) ForgetWheelTypeWhenChanged(m_params, m_loadedParams);
+    if (m_params.deviceType != kDiscDevice) ForgetWheelTypeWhenChanged(m_params, m_cardParams);
     // A failed save keeps the screen with the operator's marks for another try.
     if (SaveSettings()) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
 }

@@ -205,7 +205,7 @@ bool CParamTableDlg::ParseEdit()
         const int row = m_rowOfDimension[k];
         if (DimensionShown(m_params, k) && row >= 0) *StoredWord(k) = ToMicrometres(row);
     }
-    ForgetWheelTypeWhenChanged(m_params, m_loadedParams);
+    ForgetWheelTypeWhenChanged(m_params, m_cardParams);
     return SaveSettings();
 }
 

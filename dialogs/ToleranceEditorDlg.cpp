@@ -234,21 +234,19 @@ WCHAR* CToleranceEditorDlg::WorkName()
 
 const WCHAR* CToleranceEditorDlg::SetName(int position) const
 {
-    if (position < 0 || static_cast<unsigned>(position) >= m_setCount) return u"";
-    return m_qod ? m_qodSets[position].name : m_qavSets[position].name;
+    if (position < 0 || position >= SetCount()) return u"";
+    return m_qod ? m_qodSets.At(position).name : m_qavSets.At(position).name;
 }
 
 
 void CToleranceEditorDlg::LoadQavSets()
 {
-    m_setCount = static_cast<unsigned>(LoadCatalogRecords(m_qavFile, m_qavSets, &m_qavRead));
-    m_readCount = static_cast<int>(m_setCount);
+    m_qavSets.Load();
 }
 
 void CToleranceEditorDlg::LoadQodSets()
 {
-    m_setCount = static_cast<unsigned>(LoadCatalogRecords(m_qodFile, m_qodSets, &m_qodRead));
-    m_readCount = static_cast<int>(m_setCount);
+    m_qodSets.Load();
 }
 
 // ---------------------------------------------------------------- the lists
@@ -270,10 +268,9 @@ void CToleranceEditorDlg::FillSetList()
         LoadQavSets();
     m_setList.DeleteAllItems();
     m_current = -1;
-    m_selected = m_setCount > 0 ? 0 : -1;
+    m_selected = SetCount() > 0 ? 0 : -1;
     const WCHAR* current = FamilySetName();
-    for (unsigned i = 0; i < m_setCount; ++i) {
-        const int row = static_cast<int>(i);
+    for (int row = 0; row < SetCount(); ++row) {
         m_setList.InsertItem(row, qplat::FieldText(SetName(row), CATALOG_NAME_CHARS).c_str());
         if (IsCurrentName(SetName(row), current)) {
             m_current = row;
@@ -292,9 +289,9 @@ void CToleranceEditorDlg::CreateValueList(HWND window)
                                  kBrowseWidths[c], c);
     if (m_current >= 0) {
         if (m_qod)
-            ShowQodSet(window, m_qodSets[m_current]);
+            ShowQodSet(window, m_qodSets.At(m_current));
         else
-            ShowQavSet(window, m_qavSets[m_current]);
+            ShowQavSet(window, m_qavSets.At(m_current));
     }
 }
 
@@ -385,15 +382,15 @@ void CToleranceEditorDlg::ShowQodSet(HWND, DopuskQodRecord record)
 
 void CToleranceEditorDlg::ShowSelectedSet()
 {
-    if (m_selected < 0 || static_cast<unsigned>(m_selected) >= m_setCount) {
+    if (m_selected < 0 || m_selected >= SetCount()) {
         m_valueList.DeleteAllItems();
         m_shownCount = 0;
         return;
     }
     if (m_qod)
-        ShowQodSet(m_hWnd, m_qodSets[m_selected]);
+        ShowQodSet(m_hWnd, m_qodSets.At(m_selected));
     else
-        ShowQavSet(m_hWnd, m_qavSets[m_selected]);
+        ShowQavSet(m_hWnd, m_qavSets.At(m_selected));
 }
 
 LONG* CToleranceEditorDlg::WorkWord(int row, int column)
@@ -577,7 +574,7 @@ void CToleranceEditorDlg::OnNewSet()
 void CToleranceEditorDlg::OnEditSet()
 {
     m_selected = m_setList.GetSelected();
-    if (m_selected < 0 || static_cast<unsigned>(m_selected) >= m_setCount) {
+    if (m_selected < 0 || m_selected >= SetCount()) {
         m_selected = -1;
         ShowMessage(MESSAGE_NOTICE, kTextNoSelection);
         SetFocus(m_setList.m_hWnd);
@@ -585,29 +582,36 @@ void CToleranceEditorDlg::OnEditSet()
     }
     ShowSelectedSet();
     if (m_qod)
-        m_qodWork = m_qodSets[m_selected];
+        m_qodWork = m_qodListed = m_qodSets.At(m_selected);
     else
-        m_qavWork = m_qavSets[m_selected];
+        m_qavWork = m_qavListed = m_qavSets.At(m_selected);
     SetEditMode(m_hWnd, 1, 0);
 }
 
 void CToleranceEditorDlg::OnMakeCurrent()
 {
     m_selected = m_setList.GetSelected();
-    if (m_selected < 0 || static_cast<unsigned>(m_selected) >= m_setCount) {
+    if (m_selected < 0 || m_selected >= SetCount()) {
         m_selected = -1;
         ShowMessage(MESSAGE_NOTICE, kTextNoSelection);
         SetFocus(m_setList.m_hWnd);
         return;
     }
+    // Made current only while the card holds the set as listed.
+    const WriteOutcome held = m_qod ? m_qodSets.Holds(m_qodSets.At(m_selected)) : m_qavSets.Holds(m_qavSets.At(m_selected));
+    if (held != WriteOutcome::Written) {
+        TellOutcome(held, FileKind::ToleranceSets);
+        ShowCardState();
+        return;
+    }
     const ParamBlock before = m_params;
     CopyName(FamilySetName(), SetName(m_selected));
-    // Another wheel set than the loaded one: the selected wheel type no
+    // Another wheel set than the card's: the selected wheel type no
     // longer describes the settings.
-    if (!m_qod && std::memcmp(&m_params, &m_loadedParams, sizeof m_params) != 0) CopyName(m_params.wheelTypeName, u"");
+    if (!m_qod && std::memcmp(&m_params, &m_cardParams, sizeof m_params) != 0) CopyName(m_params.wheelTypeName, u"");
     if (!StoreSettings()) {
         m_params = before;
-        ShowMessage(MESSAGE_FAILURE, TEXT_SAVE_FAILED);
+        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
         return;
     }
     m_nameField.SetText(qplat::FieldText(FamilySetName(), kNameChars).c_str());
@@ -621,7 +625,7 @@ void CToleranceEditorDlg::OnMakeCurrent()
 void CToleranceEditorDlg::OnDeleteSet()
 {
     const int row = m_setList.GetSelected();
-    if (row < 0 || static_cast<unsigned>(row) >= m_setCount) {
+    if (row < 0 || row >= SetCount()) {
         ShowMessage(MESSAGE_NOTICE, kTextNoSelection);
         return;
     }
@@ -641,60 +645,53 @@ void CToleranceEditorDlg::OnDeleteSet()
 
 int CToleranceEditorDlg::DeleteQavSet(HWND, int position)
 {
-    if (position < 0 || static_cast<unsigned>(position) >= m_setCount) return 1;
-    RemoveCatalogRecord(m_qavSets.get(), m_setCount, position);
-    FinishDelete(m_qavFile.WriteAll(m_qavSets.get(), static_cast<int>(m_setCount), m_qavRead.get(), m_readCount) == 1);
+    if (position < 0 || position >= m_qavSets.Count()) return 1;
+    FinishDelete(m_qavSets.Remove(m_qavSets.At(position)));
     return 1;
 }
 
 int CToleranceEditorDlg::DeleteQodSet(HWND, int position)
 {
-    if (position < 0 || static_cast<unsigned>(position) >= m_setCount) return 1;
-    RemoveCatalogRecord(m_qodSets.get(), m_setCount, position);
-    FinishDelete(m_qodFile.WriteAll(m_qodSets.get(), static_cast<int>(m_setCount), m_qodRead.get(), m_readCount) == 1);
+    if (position < 0 || position >= m_qodSets.Count()) return 1;
+    FinishDelete(m_qodSets.Remove(m_qodSets.At(position)));
     return 1;
 }
 
-void CToleranceEditorDlg::FinishDelete(bool written)
+void CToleranceEditorDlg::FinishDelete(WriteOutcome outcome)
 {
-    if (!written) ShowMessage(MESSAGE_FAILURE, NotWrittenText());
+    TellOutcome(outcome, FileKind::ToleranceSets);
     // The refill shows what the file holds, written or not.
-    FillSetList();
-    if (m_setCount > 0) {
+    if (IsStale(outcome))
+        ShowCardState();
+    else
+        FillSetList();
+    if (SetCount() > 0) {
         m_selected = 0;
         m_setList.SelectItem(0);
     }
     ShowSelectedSet();
 }
 
-int CToleranceEditorDlg::NotWrittenText() const
+void CToleranceEditorDlg::ShowCardState()
 {
-    const CFixedRecordFile::Refusal why = m_qod ? m_qodFile.LastRefusal() : m_qavFile.LastRefusal();
-    return why == CFixedRecordFile::Refusal::RecordChanged ? SCREEN_CARD_CHANGED : TEXT_SAVE_FAILED;
+    ReloadSettings();
+    m_nameField.SetText(qplat::FieldText(FamilySetName(), kNameChars).c_str());
+    FillSetList();
 }
 
 int CToleranceEditorDlg::IsNameFree(const WCHAR* name)
 {
-    for (unsigned i = 0; i < m_setCount; ++i) {
-        const int position = static_cast<int>(i);
+    for (int position = 0; position < SetCount(); ++position)
         if (SameName(SetName(position), name) && (m_newSet || position != m_selected)) return 0;
-    }
     return 1;
 }
 
-bool CToleranceEditorDlg::SaveQavSet(int newSet)
+WriteOutcome CToleranceEditorDlg::SaveQavSet(int newSet)
 {
-    if (newSet) return m_qavFile.Append(&m_qavWork) == 1;
-    if (m_selected < 0 || static_cast<unsigned>(m_selected) >= m_setCount) return false;
-    // A failed write leaves the sets in memory as the file holds them.
-    const DopuskQavRecord stored = m_qavSets[m_selected];
-    m_qavSets[m_selected] = m_qavWork;
-    if (m_qavFile.WriteAll(m_qavSets.get(), static_cast<int>(m_setCount), m_qavRead.get(), m_readCount) == 1) return true;
-    m_qavSets[m_selected] = stored;
-    return false;
+    return newSet ? m_qavSets.Append(m_qavWork) : m_qavSets.Replace(m_qavListed, m_qavWork);
 }
 
-bool CToleranceEditorDlg::SaveQodSet(int newSet)
+WriteOutcome CToleranceEditorDlg::SaveQodSet(int newSet)
 {
     // The half of each shown disc row that the row does not use is stored as 0.
     for (int row = 0; row < m_shownCount; ++row) {
@@ -710,14 +707,7 @@ bool CToleranceEditorDlg::SaveQodSet(int newSet)
             w[12 + j] = 0;
         }
     }
-    if (newSet) return m_qodFile.Append(&m_qodWork) == 1;
-    if (m_selected < 0 || static_cast<unsigned>(m_selected) >= m_setCount) return false;
-    // A failed write leaves the sets in memory as the file holds them.
-    const DopuskQodRecord stored = m_qodSets[m_selected];
-    m_qodSets[m_selected] = m_qodWork;
-    if (m_qodFile.WriteAll(m_qodSets.get(), static_cast<int>(m_setCount), m_qodRead.get(), m_readCount) == 1) return true;
-    m_qodSets[m_selected] = stored;
-    return false;
+    return newSet ? m_qodSets.Append(m_qodWork) : m_qodSets.Replace(m_qodListed, m_qodWork);
 }
 
 void CToleranceEditorDlg::OnSaveSet()
@@ -732,31 +722,28 @@ void CToleranceEditorDlg::OnSaveSet()
     const bool renamesCurrent = !m_newSet && m_selected >= 0 && IsCurrentName(SetName(m_selected), FamilySetName()) &&
                                 !SameName(SetName(m_selected), WorkName());
     const ParamBlock before = m_params;
-    const ParamBlock loadedBefore = m_loadedParams;
     if (renamesCurrent) {
-        WCHAR* loadedName = m_qod ? m_loadedParams.qodToleranceName : m_loadedParams.qavToleranceName;
-        if (SameName(loadedName, FamilySetName())) CopyName(loadedName, WorkName());
         CopyName(FamilySetName(), WorkName());
         if (!StoreSettings()) {
             m_params = before;
-            m_loadedParams = loadedBefore;
             // Still editing: the operator may try again or cancel.
             ShowMessage(MESSAGE_FAILURE, kTextNotRenamed);
             return;
         }
     }
-    const bool written = m_qod ? SaveQodSet(m_newSet) : SaveQavSet(m_newSet);
-    if (!written) {
+    const WriteOutcome outcome = m_qod ? SaveQodSet(m_newSet) : SaveQavSet(m_newSet);
+    TellOutcome(outcome, FileKind::ToleranceSets);
+    if (!IsMade(outcome)) {
         // The operator's values stay on the screen for another try or
         // cancel; a file changed on the card meanwhile is shown as it is.
-        const int told = NotWrittenText();
-        ShowMessage(MESSAGE_FAILURE, told);
         if (renamesCurrent) {
             m_params = before;
-            m_loadedParams = loadedBefore;
             if (!StoreSettings()) ShowMessage(MESSAGE_FAILURE, kTextSettingsNotRestored);
         }
-        if (told == SCREEN_CARD_CHANGED) OnCancelEdit();
+        if (IsStale(outcome)) {
+            ShowCardState();
+            SetEditMode(m_hWnd, 0, 0);
+        }
         return;
     }
     FillSetList();

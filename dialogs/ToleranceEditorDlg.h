@@ -67,10 +67,10 @@ public:
     void ShowQodSet(HWND window, DopuskQodRecord record);
     // Adds one row of the value list; the words are shown in the row's unit.
     void FormatValue(int row, const LimitRow& limits, LONG lower, LONG upper, LONG lowerWarning, LONG upperWarning);
-    // Writes the working record: appended when new, else over the selected
-    // set with the whole file rewritten. False when the file was not written.
-    bool SaveQavSet(int newSet);
-    bool SaveQodSet(int newSet);
+    // Writes the working record: appended when new, else over the set as it
+    // was listed when its edit began; checked on the card as it is written.
+    WriteOutcome SaveQavSet(int newSet);
+    WriteOutcome SaveQodSet(int newSet);
     int DeleteQavSet(HWND window, int position);
     int DeleteQodSet(HWND window, int position);
     int IsNameFree(const WCHAR* name);
@@ -83,7 +83,7 @@ public:
     bool IsQod() const { return m_qod; }
     int Editing() const { return m_editing; }
     int NewSet() const { return m_newSet; }
-    int SetCount() const { return static_cast<int>(m_setCount); }
+    int SetCount() const { return m_qod ? m_qodSets.Count() : m_qavSets.Count(); }
     int SelectedSet() const { return m_selected; }
     int CurrentSet() const { return m_current; }
     const DopuskQavRecord& QavWork() const { return m_qavWork; }
@@ -105,9 +105,9 @@ private:
     void OnNameFocus();
     void OnValueDoubleTap(int row, int column);
     void ShowSelectedSet();
-    void FinishDelete(bool written);
-    // What a write of the family's file that failed is told as.
-    int NotWrittenText() const;
+    void FinishDelete(WriteOutcome outcome);
+    // After a refusal: the card's settings and sets, its current set marked.
+    void ShowCardState();
     // The word of a limit cell (column 1 to 4) of a shown row in the working
     // record; nullptr for a cell the row does not show.
     LONG* WorkWord(int row, int column);
@@ -125,7 +125,6 @@ private:
     // The table row behind each row of the value list.
     const LimitRow* m_shownRows[QAV_LIMIT_COUNT] = {};
     int m_shownCount = 0;
-    unsigned m_setCount = 0;
     int m_selected = -1;
     int m_current = -1;
     // The divisor of the cell AskValue converts, and the word it took.
@@ -134,14 +133,11 @@ private:
     bool m_askedNumber = false;
     bool m_askingName = false;
 
-    CDopuskQavFile m_qavFile;
-    std::unique_ptr<DopuskQavRecord[]> m_qavSets;
+    CDopuskQavList m_qavSets;
     DopuskQavRecord m_qavWork = {};
-    CDopuskQodFile m_qodFile;
-    std::unique_ptr<DopuskQodRecord[]> m_qodSets;
+    CDopuskQodList m_qodSets;
     DopuskQodRecord m_qodWork = {};
-    // The family's file as the list was read from it: a write expects it.
-    std::unique_ptr<DopuskQavRecord[]> m_qavRead;
-    std::unique_ptr<DopuskQodRecord[]> m_qodRead;
-    int m_readCount = 0;
+    // The set under edit as the list showed it: the write names it.
+    DopuskQavRecord m_qavListed = {};
+    DopuskQodRecord m_qodListed = {};
 };

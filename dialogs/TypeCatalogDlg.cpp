@@ -1,7 +1,5 @@
 #include "dialogs/TypeCatalogDlg.h"
 
-#include <cstring>
-
 #include "dialogs/TypeItemDlg.h"
 #include "dialogs/ValueText.h"
 #include "platform/WinText.h"
@@ -125,57 +123,38 @@ void CTypeCatalogDlg::GetRowName(int row, WCHAR* name, int chars)
 
 void CTypeCatalogDlg::ApplyWheelType(int row)
 {
-    const WheelTypeRecord* record = m_types.Wheel(row);
-    if (!record) return;
-    const WheelTypeRecord& r = *record;
-    ParamBlock& p = m_params;
-    CopyName(p.wheelTypeName, r.name);
-    CopyName(p.qavReferName, r.referName);
-    CopyName(p.qavSchemeName, r.schemeName);
-    CopyName(p.qavToleranceName, r.toleranceName);
-    // "L16" belongs to the handheld, not to a type.
-    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
-        if (k != DIM_L16) p.dimensions[k] = r.dimensions[k];
-    p.option1 = r.option1;
-    p.option2 = r.option2;
-    p.option3 = r.option3;
-    p.wheelTypeOption = r.wheelTypeOption;
-    std::memcpy(p.switches, r.switches, sizeof p.switches);
+    if (!m_disc && m_types.HasRow(row)) m_types.ApplyTo(m_params, m_types.At(row));
 }
 
 void CTypeCatalogDlg::ApplyDiskType(int row)
 {
-    const DiskTypeRecord* record = m_types.Disk(row);
-    if (!record) return;
-    const DiskTypeRecord& r = *record;
-    ParamBlock& p = m_params;
-    CopyName(p.discTypeName, r.name);
-    CopyName(p.qodReferName, r.referName);
-    CopyName(p.qodSchemeName, r.schemeName);
-    CopyName(p.qodToleranceName, r.toleranceName);
-    p.discL1 = r.discL1;
-    p.discL2 = r.discL2;
-    std::memcpy(p.discSwitches, r.switches, sizeof p.discSwitches);
-    p.discOption1 = r.discOption1;
-    p.discHeadMode = r.headMode;
+    if (m_disc && m_types.HasRow(row)) m_types.ApplyTo(m_params, m_types.At(row));
 }
 
-void CTypeCatalogDlg::ApplyRow(int row)
-{
-    if (m_disc)
-        ApplyDiskType(row);
-    else
-        ApplyWheelType(row);
-}
-
-bool CTypeCatalogDlg::ApplyAndSave(int row)
+bool CTypeCatalogDlg::ApplyAndSave(const TypeEntry& entry)
 {
     const ParamBlock before = m_params;
-    ApplyRow(row);
+    m_types.ApplyTo(m_params, entry);
     if (StoreSettings()) return true;
     m_params = before;
-    ShowMessage(MESSAGE_FAILURE, TEXT_SAVE_FAILED);
+    ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
     return false;
+}
+
+bool CTypeCatalogDlg::StillListed(const TypeEntry& entry)
+{
+    const WriteOutcome held = m_types.Holds(entry);
+    if (held == WriteOutcome::Written) return true;
+    TellOutcome(held, m_types.Kind());
+    ShowCardState();
+    return false;
+}
+
+void CTypeCatalogDlg::ShowCardState()
+{
+    ReloadSettings();
+    m_nameBox.SetText(qplat::FieldText(CurrentTypeName(), NAME_FIELD_CHARS).c_str());
+    FillRows();
 }
 
 // ---------------------------------------------------------------- commands
@@ -192,60 +171,27 @@ bool CTypeCatalogDlg::OnCommand(int id, int, HWND, INT_PTR& answer)
     }
 }
 
-namespace {
-
-// The fields a type, and the settings screens its editor opens, set: every
-// dimension, the type's names, the options and switches of both families.
-void RestoreTypeFields(ParamBlock* onto, const ParamBlock& from)
+void CTypeCatalogDlg::RunItemEditor(const TypeEntry* asListed)
 {
-    std::memcpy(onto->dimensions, from.dimensions, sizeof onto->dimensions);
-    for (auto name : {&ParamBlock::qavReferName, &ParamBlock::qavSchemeName, &ParamBlock::qavToleranceName,
-                      &ParamBlock::wheelTypeName, &ParamBlock::qodReferName, &ParamBlock::qodSchemeName,
-                      &ParamBlock::qodToleranceName, &ParamBlock::discTypeName})
-        std::memcpy(onto->*name, from.*name, sizeof(onto->*name));
-    for (auto option : {&ParamBlock::option1, &ParamBlock::option2, &ParamBlock::option3, &ParamBlock::option4,
-                        &ParamBlock::wheelTypeOption, &ParamBlock::option6, &ParamBlock::gaugeSteps,
-                        &ParamBlock::option5, &ParamBlock::discOption1, &ParamBlock::discHeadMode})
-        onto->*option = from.*option;
-    std::memcpy(onto->switches, from.switches, sizeof onto->switches);
-    std::memcpy(onto->discSwitches, from.discSwitches, sizeof onto->discSwitches);
-    onto->discL1 = from.discL1;
-    onto->discL2 = from.discL2;
-}
-
-}  // namespace
-
-void CTypeCatalogDlg::RunItemEditor(int row, const ParamBlock& saved)
-{
-    RunScreen<CTypeItemDlg>(m_hInstance, m_hWnd, row);
-    // Whatever the editor's screens left in the settings file goes: the
-    // fields a type and its screens set are put back as they were, onto the
-    // block as the card holds it now, whose other fields (device type,
-    // sensors, journals, modes) no type touches and so stay.
-    ReloadSettings();
-    RestoreTypeFields(&m_params, saved);
-    FillRows();
-    if (!StoreSettings()) ShowMessage(MESSAGE_FAILURE, TEXT_SAVE_FAILED);
+    RunScreen<CTypeItemDlg>(m_hInstance, m_hWnd, asListed);
+    ShowCardState();
 }
 
 void CTypeCatalogDlg::OnNew()
 {
-    const ParamBlock saved = m_params;
-    RunItemEditor(-1, saved);
+    RunItemEditor(nullptr);
 }
 
 void CTypeCatalogDlg::OnEdit()
 {
-    const ParamBlock saved = m_params;
     const int row = m_list.GetSelected();
-    if (row < 0 || row >= m_types.Count()) {
+    if (!m_types.HasRow(row)) {
         ShowMessage(MESSAGE_NOTICE, m_disc ? kDiscTexts.noSelection : kWheelTexts.noSelection);
         return;
     }
-    // The editor and its screens start from the entry's values in the file;
-    // without them the editor would take another entry's settings.
-    if (!ApplyAndSave(row)) return;
-    RunItemEditor(row, saved);
+    const TypeEntry entry = m_types.At(row);
+    if (!StillListed(entry)) return;
+    RunItemEditor(&entry);
 }
 
 void CTypeCatalogDlg::OnDelete()
@@ -263,23 +209,22 @@ void CTypeCatalogDlg::OnDelete()
         return;
     }
     if (ShowMessage(MESSAGE_QUESTION, texts.deleteQuestion) != 1) return;
-    if (m_types.Remove(row) != 1)
-        ShowMessage(MESSAGE_FAILURE, m_types.LastRefusal() == CFixedRecordFile::Refusal::RecordChanged
-                                         ? SCREEN_CARD_CHANGED
-                                         : TEXT_SAVE_FAILED);
+    TellOutcome(m_types.Remove(m_types.At(row)), m_types.Kind());
     // The refill shows what the file holds, written or not.
-    FillRows();
+    ShowCardState();
     if (m_types.Count() > 0) m_list.SelectItem(0);
 }
 
 void CTypeCatalogDlg::OnApply()
 {
     const int row = m_list.GetSelected();
-    if (row < 0 || row >= m_types.Count()) {
+    if (!m_types.HasRow(row)) {
         ShowMessage(MESSAGE_NOTICE, m_disc ? kDiscTexts.noSelection : kWheelTexts.noSelection);
         return;
     }
-    if (!ApplyAndSave(row)) return;
+    // Made current only while the card holds the type as listed.
+    const TypeEntry entry = m_types.At(row);
+    if (!StillListed(entry) || !ApplyAndSave(entry)) return;
     m_nameBox.SetText(qplat::FieldText(CurrentTypeName(), NAME_FIELD_CHARS).c_str());
     if (m_marked >= 0) m_list.SetItemText(m_marked, 1, u"");
     m_list.SetItemText(row, 1, kCurrentMark);

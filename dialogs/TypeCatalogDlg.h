@@ -4,9 +4,8 @@
 // applies one, which copies it into the settings file and makes it the
 // current type (marked in the list).
 //
-// The item editor and the screens it opens work on the settings file; around
-// New and Edit this screen keeps the settings as they were and writes them
-// back afterwards, so the file ends as it began whatever those screens wrote.
+// The item editor and the screens it opens work on the settings file, which
+// ends as it began whatever those screens wrote.
 #pragma once
 
 #include "dialogs/CatalogRecords.h"
@@ -67,12 +66,16 @@ private:
     void OnEdit();
     void OnDelete();
     void OnApply();
-    // Runs the item editor on row (-1 new), then puts the settings file back.
-    void RunItemEditor(int row, const ParamBlock& saved);
-    // Applies a row to the block and saves it; on a failed save the block is
-    // put back and the failure shown. True when saved.
-    bool ApplyAndSave(int row);
-    void ApplyRow(int row);
+    // Runs the item editor on the entry as listed (nullptr: a new one).
+    void RunItemEditor(const TypeEntry* asListed);
+    // Applies an entry to the block and saves it; on a failed save the block
+    // is put back and the failure shown. True when saved.
+    bool ApplyAndSave(const TypeEntry& entry);
+    // Whether the card still holds the entry as listed; else the refusal is
+    // shown with the card's list.
+    bool StillListed(const TypeEntry& entry);
+    // The card's settings and catalogue, its current type marked.
+    void ShowCardState();
     WCHAR* CurrentTypeName();
 
     bool m_disc = false;

@@ -55,8 +55,6 @@ enum : int {
     kTextNewDiscType = 40433,
     kTextEditDiscType = 40434,
     kTextNewType = 40435,
-    kTextWheelNameTaken = 50050,
-    kTextDiscNameTaken = 50065,
     kTextOk = 50104,
 };
 
@@ -71,12 +69,18 @@ CTypeItemDlg::CTypeItemDlg() = default;
 
 CTypeItemDlg::~CTypeItemDlg() = default;
 
-BOOL CTypeItemDlg::DoModal(HINSTANCE instance, HWND owner, int row)
+BOOL CTypeItemDlg::DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asListed)
 {
-    m_row = row < 0 ? -1 : row;
+    m_row = asListed ? 0 : -1;
     BeginModal(instance, owner);
     m_disc = m_params.deviceType == kDiscDevice;
     m_types.Load(m_disc);
+    if (asListed) {
+        m_asListed = *asListed;
+        // The entry's values, which its settings screens start from; the
+        // file has them only while one of those screens runs.
+        m_types.ApplyTo(m_params, m_asListed);
+    }
     return Answered(RunTemplate());
 }
 
@@ -116,7 +120,7 @@ void CTypeItemDlg::CreateNameBox()
     if (m_row < 0)
         qplat::CopyField(text, NAME_FIELD_CHARS, m_language.GetText(kTextNewType));
     else
-        qplat::CopyField(text, NAME_FIELD_CHARS, m_disc ? m_params.discTypeName : m_params.wheelTypeName);
+        qplat::CopyField(text, NAME_FIELD_CHARS, m_types.NameOf(m_asListed));
     m_nameBox.Create(m_hWnd, m_hInstance, text, kNameBoxId, 130, 70, 140, 25,
                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
     if (m_nameBox.m_hWnd) m_nameBox.SetFont(m_font);
@@ -180,12 +184,12 @@ void CTypeItemDlg::FillSchemeList()
 
 namespace {
 
-template <class Record, class File>
-void FillToleranceNames(CComboBoxCtl& list, File& file)
+template <class List>
+void FillToleranceNames(CComboBoxCtl& list)
 {
-    std::unique_ptr<Record[]> sets;
-    const int count = LoadCatalogRecords(file, sets);
-    for (int i = 0; i < count; ++i) list.AddString(qplat::FieldText(sets[i].name, CATALOG_NAME_CHARS).c_str());
+    List sets;
+    sets.Load();
+    for (int i = 0; i < sets.Count(); ++i) list.AddString(qplat::FieldText(sets.At(i).name, CATALOG_NAME_CHARS).c_str());
 }
 
 }  // namespace
@@ -195,12 +199,10 @@ void CTypeItemDlg::FillToleranceList()
     m_toleranceList.Create(m_hWnd, m_hInstance, kListId, 130, 175, 140, 100);
     m_toleranceList.SetFont(m_font);
     if (m_disc) {
-        CDopuskQodFile file;
-        FillToleranceNames<DopuskQodRecord>(m_toleranceList, file);
+        FillToleranceNames<CDopuskQodList>(m_toleranceList);
         SelectStored(m_toleranceList, m_params.qodToleranceName);
     } else {
-        CDopuskQavFile file;
-        FillToleranceNames<DopuskQavRecord>(m_toleranceList, file);
+        FillToleranceNames<CDopuskQavList>(m_toleranceList);
         SelectStored(m_toleranceList, m_params.qavToleranceName);
     }
 }
@@ -268,9 +270,49 @@ void CTypeItemDlg::OnNameFocus()
 
 void CTypeItemDlg::OnSettingsScreen(SettingsScreenOpener open)
 {
-    // The screen works on the settings file; what it left there is what the
-    // entry takes.
-    if (open && open(m_hInstance, m_hWnd)) ReloadSettings();
+    // The screen works on the settings file: it gets the entry's values,
+    // read from the card just before, and the card's block is put back once
+    // the screen has ended, so that the entry takes what the screen left
+    // there and the file ends as it began.
+    if (!open) return;
+    const ParamBlock values = m_params;
+    if (!ReloadSettings()) {
+        m_params = values;
+        ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
+        return;
+    }
+    const ParamBlock onCard = m_params;
+    TakeTypeFields(m_params, values);
+    if (!SaveSettings()) {
+        m_params = values;
+        return;
+    }
+    const BOOL confirmed = open(m_hInstance, m_hWnd);
+    ParamBlock left = values;
+    const bool read = ReloadSettings();
+    if (confirmed && read) TakeTypeFields(left, m_params);
+    m_params = onCard;
+    if (!read || !StoreSettings()) ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
+    m_params = left;
+}
+
+void CTypeItemDlg::TakeTypeFields(ParamBlock& onto, const ParamBlock& from) const
+{
+    TypeEntry entry;
+    if (m_disc) {
+        TypeValuesFromBlock(entry.disk, from);
+        CopyName(entry.disk.name, from.discTypeName);
+        CopyName(entry.disk.referName, from.qodReferName);
+        CopyName(entry.disk.schemeName, from.qodSchemeName);
+        CopyName(entry.disk.toleranceName, from.qodToleranceName);
+    } else {
+        TypeValuesFromBlock(entry.wheel, from);
+        CopyName(entry.wheel.name, from.wheelTypeName);
+        CopyName(entry.wheel.referName, from.qavReferName);
+        CopyName(entry.wheel.schemeName, from.qavSchemeName);
+        CopyName(entry.wheel.toleranceName, from.qavToleranceName);
+    }
+    m_types.ApplyTo(onto, entry);
 }
 
 // ---------------------------------------------------------------- the record
@@ -297,62 +339,32 @@ void CTypeItemDlg::ReadNames(Record& r)
 
 void CTypeItemDlg::ReadWheelFields(HWND)
 {
-    WheelTypeRecord& r = m_wheelRecord;
-    ReadNames(r);
-    // "L16" is not part of a type: its slot stays 0.
-    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
-        if (k != DIM_L16) r.dimensions[k] = m_params.dimensions[k];
-    r.option1 = m_params.option1;
-    r.option2 = m_params.option2;
-    r.option3 = m_params.option3;
-    r.wheelTypeOption = m_params.wheelTypeOption;
-    std::memcpy(r.switches, m_params.switches, sizeof r.switches);
+    ReadNames(m_wheelRecord);
+    TypeValuesFromBlock(m_wheelRecord, m_params);
 }
 
 void CTypeItemDlg::ReadDiskFields(HWND)
 {
-    DiskTypeRecord& r = m_diskRecord;
-    ReadNames(r);
-    r.discL1 = m_params.discL1;
-    r.discL2 = m_params.discL2;
-    std::memcpy(r.switches, m_params.discSwitches, sizeof r.switches);
-    r.discOption1 = m_params.discOption1;
-    r.headMode = m_params.discHeadMode;
-}
-
-int CTypeItemDlg::IsNameUnique(const WCHAR* name)
-{
-    for (int i = 0; i < m_types.Count(); ++i)
-        if (i != m_row && SameName(m_types.Name(i), name)) return 0;
-    return 1;
+    ReadNames(m_diskRecord);
+    TypeValuesFromBlock(m_diskRecord, m_params);
 }
 
 void CTypeItemDlg::OnOk()
 {
-    if (m_disc)
+    TypeEntry edited;
+    if (m_disc) {
         ReadDiskFields(m_hWnd);
-    else
+        edited.disk = m_diskRecord;
+    } else {
         ReadWheelFields(m_hWnd);
-    if (!IsNameUnique(m_disc ? m_diskRecord.name : m_wheelRecord.name)) {
-        ShowMessage(MESSAGE_NOTICE, m_disc ? kTextDiscNameTaken : kTextWheelNameTaken);
-        return;
+        edited.wheel = m_wheelRecord;
     }
-    int written = 0;
-    if (m_row < 0)
-        written = m_disc ? m_types.Append(m_diskRecord) : m_types.Append(m_wheelRecord);
-    else
-        written = m_disc ? m_types.Replace(m_row, m_diskRecord) : m_types.Replace(m_row, m_wheelRecord);
-    // A failed write keeps the editor open: the entry can be saved again or
-    // dropped. A catalogue changed on the card since it was read is not
-    // written over: the list behind shows it as it is.
-    if (written != 1) {
-        if (m_types.LastRefusal() == CFixedRecordFile::Refusal::RecordChanged) {
-            ShowMessage(MESSAGE_FAILURE, SCREEN_CARD_CHANGED);
-            EndDialog(m_hWnd, WM_COMMAND);
-            return;
-        }
-        ShowMessage(MESSAGE_FAILURE, TEXT_SAVE_FAILED);
-        return;
-    }
-    EndDialog(m_hWnd, WM_COMMAND);
+    // Checked on the card as it is written: the entry as listed must still
+    // be there, and the name free among the others.
+    const WriteOutcome outcome = m_row < 0 ? m_types.Append(edited) : m_types.Replace(m_asListed, edited);
+    TellOutcome(outcome, m_types.Kind());
+    // A refused name or a failed write keeps the editor open: the entry can
+    // be saved again or dropped. A catalogue changed on the card since it
+    // was read is not written over: the list behind shows it as it is.
+    if (IsMade(outcome) || IsStale(outcome)) EndDialog(m_hWnd, WM_COMMAND);
 }

@@ -2,8 +2,9 @@
 // wheel devices) or disc type ("DiskType.qod", the disc device). The operator
 // names the entry and picks its reference profile, scheme and tolerance set;
 // its dimensions, options and switches are those of "param.qav", which the
-// dimension, option and switch screens opened from here edit. The catalogue
-// screen prepares "param.qav" before and puts it back afterwards.
+// dimension, option and switch screens opened from here edit: around each of
+// them the editor puts its values into "param.qav" and the card's block back
+// afterwards, so that the file ends as it began.
 #pragma once
 
 #include "dialogs/CatalogRecords.h"
@@ -43,9 +44,9 @@ public:
     CTypeItemDlg();
     ~CTypeItemDlg();
 
-    // Row -1 creates an entry, any other row edits that catalogue entry.
-    // Always true: close and OK both end the screen with 273.
-    BOOL DoModal(HINSTANCE instance, HWND owner, int row);
+    // Edits the catalogue entry as the list showed it, or creates one
+    // (nullptr). Always true: close and OK both end the screen with 273.
+    BOOL DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asListed);
 
     // ---- the pattern's hooks
     void OnInitDialog();
@@ -62,7 +63,6 @@ public:
     void FillToleranceList();
     void ReadWheelFields(HWND window);
     void ReadDiskFields(HWND window);
-    int IsNameUnique(const WCHAR* name);
 
     // ---- state, read by the tests
     bool IsDisc() const { return m_disc; }
@@ -80,6 +80,8 @@ public:
 private:
     void OnNameFocus();
     void OnSettingsScreen(SettingsScreenOpener open);
+    // Sets the fields a type sets in `onto` from those of `from`.
+    void TakeTypeFields(ParamBlock& onto, const ParamBlock& from) const;
     void OnOk();
     // A cleared record with the name box's text and the lists' choices.
     template <class Record>
@@ -97,6 +99,7 @@ private:
     bool m_keyboardReady = false;
     bool m_asking = false;
     CTypeRecords m_types;
+    TypeEntry m_asListed;
     WheelTypeRecord m_wheelRecord = {};
     DiskTypeRecord m_diskRecord = {};
 };

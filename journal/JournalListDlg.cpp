@@ -161,14 +161,36 @@ int CJournalListDlg::DeleteSelected(int row)
     // Through the record file, so a cut-off save's roll-back goes with the
     // journal and never outlives it.
     CFixedRecordFile journal(CJournalNames::RecordSize(m_params.deviceType));
-    switch (journal.DeleteListed(path, listed)) {
-    case DeleteOutcome::Deleted: m_list.DeleteItem(row); return 0;
-    case DeleteOutcome::Unconfirmed: m_list.DeleteItem(row); return SCREEN_NOT_CONFIRMED;
-    // The list shows what the card holds.
-    case DeleteOutcome::Gone: m_list.DeleteItem(row); return SCREEN_ALREADY_GONE;
-    case DeleteOutcome::Changed: FillList(); return SCREEN_CARD_CHANGED;
-    default: return JournalRefusalText(journal.LastRefusal(), kTextNotDeleted);
+    const DeleteOutcome outcome = journal.DeleteListed(path, listed);
+    if (outcome == DeleteOutcome::Deleted) {
+        m_list.DeleteItem(row);
+        return 0;
     }
+    // Any other outcome: the list shows every journal the card holds now.
+    ShowCardState();
+    if (outcome == DeleteOutcome::Failed) return JournalRefusalText(journal.LastRefusal(), kTextNotDeleted);
+    return OutcomeText(OutcomeOf(outcome), FileKind::ListedFile);
+}
+
+void CJournalListDlg::ShowCardState()
+{
+    ReloadSettings();
+    FillList();
+    if (m_nameBox.m_hWnd) m_nameBox.SetText(qplat::FieldText(CurrentField(), PARAM_NAME_CHARS).c_str());
+}
+
+WriteOutcome CJournalListDlg::CheckListed(int row)
+{
+    WCHAR file[JOURNAL_FILE_NAME_CHARS] = {};
+    m_list.GetItemText(row, 0, file, JOURNAL_FILE_NAME_CHARS);
+    WCHAR path[PROGRAM_FOLDER_CHARS + JOURNAL_FILE_NAME_CHARS + 8];
+    if (!ComposeFilePath(path, PROGRAM_FOLDER_CHARS + JOURNAL_FILE_NAME_CHARS + 8, m_folderPath, u"DB\\", file,
+                         nullptr))
+        return WriteOutcome::Failed;
+    ListedFile listed;
+    for (int i = 0; i < m_fileCount; ++i)
+        if (wcsncmp(m_files[i], file, JOURNAL_FILE_NAME_CHARS) == 0) listed = m_listed[i];
+    return CheckAsListed(path, listed);
 }
 
 void CJournalListDlg::SortByName()
@@ -265,13 +287,20 @@ void CJournalListDlg::OnMakeCurrent()
     WCHAR name[JOURNAL_FILE_NAME_CHARS];
     const int row = SelectedRow(name);
     if (row == -1) return;
+    // Made current only while the card holds the journal the row showed.
+    const WriteOutcome held = CheckListed(row);
+    if (held != WriteOutcome::Written) {
+        TellOutcome(held, FileKind::ListedFile);
+        ShowCardState();
+        return;
+    }
     WCHAR before[PARAM_NAME_CHARS];
     std::memcpy(before, CurrentField(), sizeof before);
     qplat::CopyField(CurrentField(), PARAM_NAME_CHARS, name);
     if (!StoreSettings()) {
         // Nothing changed where it counts: the mark stays where the file says.
         std::memcpy(CurrentField(), before, sizeof before);
-        ShowMessage(MESSAGE_FAILURE, SCREEN_SAVE_FAILED);
+        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
         return;
     }
     ClearMarks();

@@ -50,9 +50,11 @@ public:
     void ClearMarks();
     // The journal name of a row (its file name without the extension).
     void GetRowName(int row, WCHAR* name);
-    // Deletes the file of a row; the row goes when the file is gone from the
-    // card. 0 when the row's journal was deleted; SCREEN_NOT_CONFIRMED when
-    // it was, but the card did not confirm it; else the text of why not.
+    // Deletes the file of a row, only while it is the file the row showed;
+    // the row goes when it was deleted, and on any other outcome the list is
+    // read from the card again. 0 when the row's journal was deleted;
+    // SCREEN_NOT_CONFIRMED when it was, but the card did not confirm it;
+    // else the text of why not.
     int DeleteSelected(int row);
     void SortByName();
 
@@ -75,6 +77,10 @@ private:
     // The selected row and its journal name; -1, after the notice, when no
     // row is selected.
     int SelectedRow(WCHAR* name);
+    // Whether the card holds the row's journal as listed.
+    WriteOutcome CheckListed(int row);
+    // After a refusal: the card's settings and journals, its current one marked.
+    void ShowCardState();
 
     WCHAR m_files[JOURNAL_LIST_ENTRIES][JOURNAL_FILE_NAME_CHARS] = {};
     // Each file as the folder listing showed it: a delete expects it.

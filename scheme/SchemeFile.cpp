@@ -14,6 +14,7 @@
 #include "platform/WinText.h"
 #include "scheme/SchemeOrder.h"
 #include "settings/FileNames.h"
+#include "settings/StoredModels.h"
 
 namespace {
 
@@ -190,8 +191,11 @@ const char* CSchemeFile::FormatWheelItem(int axleNumber, int layout, int side)
     return item;
 }
 
-int CSchemeFile::Write(int carCount, int axlesPerCar, int orderType, LPCWSTR name, int layout, int deviceType)
+int CSchemeFile::Write(int carCount, int axlesPerCar, int orderType, LPCWSTR name, int layout, int deviceType,
+                       bool* nameTaken)
 {
+    if (nameTaken)
+        *nameTaken = false;
     if (!IsValidFileName(name, SCHEME_MAX_NAME_CHARS) || !FitsCodePage(name))
         return 0;
     if (carCount < 1 || carCount > SCHEME_MAX_CARS || axlesPerCar < 1 || axlesPerCar > SCHEME_MAX_AXLES || layout < 1 ||
@@ -244,6 +248,18 @@ int CSchemeFile::Write(int carCount, int axlesPerCar, int orderType, LPCWSTR nam
     const DWORD attributes = GetFileAttributesW(bare.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         CreateDirectoryW(bare.c_str(), nullptr);
+    if (nameTaken) {
+        // The card as it is now, not a list read before.
+        const WriteOutcome free = CheckNameFree(path);
+        SchemeCar cars[SCHEME_MAX_CARS];
+        int heldItems = 0, heldCars = 0, heldType = 0;
+        if (free == WriteOutcome::NameTaken || Load(name, cars, &heldItems, &heldCars, &heldType, deviceType)) {
+            *nameTaken = true;
+            return 0;
+        }
+        if (free != WriteOutcome::Written)
+            return 0;
+    }
     return qplat::RewriteFile(path, text.data(), text.size()) ? 1 : 0;
 }
 

@@ -46,7 +46,11 @@ public:
     // SCHEME_MAX_NAME_CHARS characters of the code page, when the numbers
     // describe no scheme that could be measured (out of range, an empty order
     // or more positions than the order holds), or the file cannot be written.
-    int Write(int carCount, int axlesPerCar, int orderType, LPCWSTR name, int layout, int deviceType);
+    // With `nameTaken`, a new scheme that never replaces one: where the card
+    // holds a scheme of that name (its file, or a file whose name line
+    // carries it) when it is written, 0 and *nameTaken.
+    int Write(int carCount, int axlesPerCar, int orderType, LPCWSTR name, int layout, int deviceType,
+              bool* nameTaken = nullptr);
     // "<n>d-|||" and "<a><side>||||" (empty when the side is not part of the
     // layout). Each result lives in one buffer per thread.
     static const char* FormatCarItem(int carNumber);

@@ -80,25 +80,29 @@ CDopuskQodFile::CDopuskQodFile() : CCatalogFile(u"Dopusk.qod") {}
 namespace {
 
 template <class File>
-void RollBackCatalogue(int* pending, CFixedRecordFile::Refusal* why)
+void RollBackCatalogue(int* pending, CFixedRecordFile::Refusal* why, FileKind* kind, FileKind its)
 {
     File file;
     if (file.RollBackCutOff()) return;
     ++*pending;
-    *why = CFixedRecordFile::Graver(*why, file.LastRefusal());
+    const CFixedRecordFile::Refusal graver = CFixedRecordFile::Graver(*why, file.LastRefusal());
+    if (graver != *why) *kind = its;
+    *why = graver;
 }
 
 }  // namespace
 
-int RollBackCutOffSaves(CFixedRecordFile::Refusal* why)
+int RollBackCutOffSaves(CFixedRecordFile::Refusal* why, FileKind* kind)
 {
     CFixedRecordFile::Refusal found = CFixedRecordFile::Refusal::None;
+    FileKind foundKind = FileKind::Journal;
     int pending = RollBackCutOffJournalSaves(&found);
-    RollBackCatalogue<CWheelTypeFile>(&pending, &found);
-    RollBackCatalogue<CDiskTypeFile>(&pending, &found);
-    RollBackCatalogue<CDopuskQavFile>(&pending, &found);
-    RollBackCatalogue<CDopuskQodFile>(&pending, &found);
+    RollBackCatalogue<CWheelTypeFile>(&pending, &found, &foundKind, FileKind::WheelTypes);
+    RollBackCatalogue<CDiskTypeFile>(&pending, &found, &foundKind, FileKind::DiscTypes);
+    RollBackCatalogue<CDopuskQavFile>(&pending, &found, &foundKind, FileKind::ToleranceSets);
+    RollBackCatalogue<CDopuskQodFile>(&pending, &found, &foundKind, FileKind::ToleranceSets);
     if (why != nullptr) *why = found;
+    if (kind != nullptr) *kind = foundKind;
     return pending;
 }
 

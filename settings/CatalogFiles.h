@@ -195,5 +195,6 @@ public:
 // the four catalogues, as the program does once at start, when no other copy
 // of it can be in the middle of one. The number of files that stay held back
 // by one that could not be undone; `why`, where given, gets the gravest
-// reason (CFixedRecordFile::Graver), None when none is held back.
-int RollBackCutOffSaves(CFixedRecordFile::Refusal* why = nullptr);
+// reason (CFixedRecordFile::Graver), None when none is held back, and `kind`
+// the kind of file it holds back.
+int RollBackCutOffSaves(CFixedRecordFile::Refusal* why = nullptr, FileKind* kind = nullptr);

@@ -1,12 +1,15 @@
 #include "settings/ParamFile.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "platform/WinKernel.h"
 #include "platform/WinText.h"
+#include "settings/StoredFiles.h"
+#include "settings/StoredModels.h"
 
 const WCHAR* const g_paramNames[PARAM_NAME_COUNT] = {
     u"L1",   u"L2",   u"L3",   u"L4",   u"L5",   u"L6",   u"L7",   u"L8",   u"L9",   u"L10", u"L11", u"L12",
@@ -98,17 +101,59 @@ const std::vector<Field>& Fields()
     return fields;
 }
 
+// The group of every byte of the block: what a save writes whole where the
+// screen changed any byte of it. Each field is a group of its own, but for a
+// sensor (address, name and PIN together: another sensor's PIN never goes
+// with this one's address) and a type (its name and every value it sets, so
+// a type applied is never spliced with the card's values of another type;
+// the current names it sets stay groups of their own).
+const std::vector<int>& Groups()
+{
+    static const std::vector<int> groups = [] {
+        std::vector<int> g(PARAM_BLOCK_SIZE, -1);
+        int next = 0;
+        auto join = [&g, &next](size_t offset, size_t size) {
+            ++next;
+            for (size_t i = offset; i < offset + size && i < g.size(); ++i) g[i] = next;
+        };
+        for (const Field& f : Fields()) join(f.offset, f.size);
+        for (size_t k = 0; k < 3; ++k)
+            join(offsetof(ParamBlock, qavSensors) + k * sizeof(ParamBTRecord), sizeof(ParamBTRecord));
+        join(offsetof(ParamBlock, qodSensor), sizeof(ParamBTRecord));
+        // A type's fields: those that applying a type of all ones changes in
+        // a block of zeros, but for the current names, which it sets too.
+        auto typeGroup = [&g, &next](const auto& type) {
+            const ParamBlock zero{};
+            ParamBlock applied{};
+            ApplyType(applied, type);
+            const BYTE* a = reinterpret_cast<const BYTE*>(&applied);
+            const BYTE* z = reinterpret_cast<const BYTE*>(&zero);
+            const size_t names[] = {offsetof(ParamBlock, qavReferName), offsetof(ParamBlock, qavSchemeName),
+                                    offsetof(ParamBlock, qavToleranceName), offsetof(ParamBlock, qodReferName),
+                                    offsetof(ParamBlock, qodSchemeName), offsetof(ParamBlock, qodToleranceName)};
+            ++next;
+            for (const Field& f : Fields()) {
+                if (std::find(std::begin(names), std::end(names), f.offset) != std::end(names)) continue;
+                if (std::memcmp(a + f.offset, z + f.offset, f.size) != 0)
+                    for (size_t i = f.offset; i < f.offset + f.size; ++i) g[i] = next;
+            }
+        };
+        WheelTypeRecord wheel;
+        std::memset(&wheel, 0xFF, sizeof wheel);
+        typeGroup(wheel);
+        DiskTypeRecord disc;
+        std::memset(&disc, 0xFF, sizeof disc);
+        typeGroup(disc);
+        return g;
+    }();
+    return groups;
+}
+
 }  // namespace
 
-size_t ParamBlockFieldsCovered()
+int ParamBlockGroupOf(size_t offset)
 {
-    // Every byte once, in order: the fields tile the block.
-    size_t at = 0;
-    for (const Field& f : Fields()) {
-        if (f.offset != at) return at;
-        at += f.size;
-    }
-    return at;
+    return offset < PARAM_BLOCK_SIZE ? Groups()[offset] : -1;
 }
 
 ParamBTRecord* SensorRecordOf(ParamBlock* block, int deviceType)
@@ -138,11 +183,16 @@ CParamFile::~CParamFile() {}
 
 int CParamFile::Load(ParamBlock* block)
 {
+    return Read(block) > 0 ? 1 : 0;
+}
+
+int CParamFile::Read(ParamBlock* block)
+{
     if (!block)
         return 0;
     m_file = CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
-        return 0;
+        return IsGoneError(GetLastError()) ? 0 : -1;
     // Read into a scratch copy, so a read that fails half-way leaves the
     // caller's block as it was.
     BYTE bytes[PARAM_BLOCK_SIZE];
@@ -160,7 +210,9 @@ int CParamFile::Load(ParamBlock* block)
     }
     CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
-    if (failed || total == 0)
+    if (failed)
+        return -1;
+    if (total == 0)
         return 0;
     std::memcpy(block, bytes, total);
     return 1;
@@ -168,20 +220,32 @@ int CParamFile::Load(ParamBlock* block)
 
 int CParamFile::Save(ParamBlock* block, const ParamBlock* asRead)
 {
+    m_unreadable = false;
     if (!block)
         return 0;
     if (asRead) {
         // The block as the card holds it now; a file too short for the whole
         // block holds what was read in the rest. Where there is none, no
-        // field of the card's can be lost.
+        // field of the card's can be lost; where it cannot be read, the
+        // card's fields cannot be told, and nothing is written.
         ParamBlock onCard = *asRead;
-        if (Load(&onCard)) {
+        const int read = Read(&onCard);
+        if (read < 0) {
+            m_unreadable = true;
+            return 0;
+        }
+        if (read > 0) {
             const BYTE* changed = reinterpret_cast<const BYTE*>(block);
-            const BYTE* read = reinterpret_cast<const BYTE*>(asRead);
+            const BYTE* before = reinterpret_cast<const BYTE*>(asRead);
             BYTE* kept = reinterpret_cast<BYTE*>(&onCard);
-            for (const Field& f : Fields())
-                if (std::memcmp(changed + f.offset, read + f.offset, f.size) != 0)
-                    std::memcpy(kept + f.offset, changed + f.offset, f.size);
+            // A group the screen changed goes whole, its value winning over
+            // the card's; any other keeps the card's.
+            const std::vector<int>& groups = Groups();
+            std::vector<bool> take(static_cast<size_t>(*std::max_element(groups.begin(), groups.end())) + 1, false);
+            for (size_t i = 0; i < PARAM_BLOCK_SIZE; ++i)
+                if (changed[i] != before[i]) take[static_cast<size_t>(groups[i])] = true;
+            for (size_t i = 0; i < PARAM_BLOCK_SIZE; ++i)
+                if (take[static_cast<size_t>(groups[i])]) kept[i] = changed[i];
             *block = onCard;
         }
     }

@@ -130,9 +130,12 @@ static_assert(offsetof(ParamBlock, discHeadMode) == 1333);
 static_assert(offsetof(ParamBlock, discTypeName) == 1334);
 static_assert(offsetof(ParamBlock, spare3) == 1434);
 
-// How many bytes from the block's start its fields, in order, cover without a
-// gap or an overlap (PARAM_BLOCK_SIZE: every byte is one field's).
-size_t ParamBlockFieldsCovered();
+// The group of the block's byte at `offset` (-1 outside the block): a save
+// made from a block as read writes each group the caller changed whole, and
+// keeps the card's value of every other. Each field is a group of its own,
+// but for a sensor's address, name and PIN, which are one group, and a type's
+// name with every value the type sets (not the current names it sets).
+int ParamBlockGroupOf(size_t offset);
 
 // The Bluetooth record of a device type (1 to 4), or nullptr for any other type.
 ParamBTRecord* SensorRecordOf(ParamBlock* block, int deviceType);
@@ -181,11 +184,16 @@ public:
     // The file is replaced as a whole, so a failed save leaves the old file as
     // it was; bytes a longer file holds beyond the block are kept. With
     // `asRead`, the block the caller read and changed into `block`, only the
-    // fields it changed are written, onto the block as the card holds it
-    // now (a field another screen, a PC or another card put there stays),
-    // and `block` becomes what was written; where the card holds what was
-    // read, that is `block` itself, byte for byte.
+    // groups it changed (ParamBlockGroupOf) are written, each whole, onto the
+    // block as the card holds it now (a group another screen, a PC or
+    // another card put there stays; in a group both changed, the caller's
+    // value wins), and `block` becomes what was written; where the card holds
+    // what was read, that is `block` itself, byte for byte. A file there that
+    // cannot be read is never replaced unseen: 0, LastSaveUnreadable.
     int Save(ParamBlock* block, const ParamBlock* asRead = nullptr);
+    // Whether the last Save wrote nothing because the file on the card could
+    // not be read.
+    bool LastSaveUnreadable() const { return m_unreadable; }
     // Puts the factory defaults into the block (fields without a default keep
     // what they hold) and saves it. A failed save is not reported.
     void WriteDefaults(ParamBlock* block);
@@ -216,6 +224,9 @@ public:
 
 private:
     const WCHAR* ReadJournalName(bool discDevice);
+    // Load, telling a file that is not there or empty (0) from one that
+    // cannot be read (-1).
+    int Read(ParamBlock* block);
 
     CProgramFolder m_folder;
     WCHAR m_path[PROGRAM_FOLDER_CHARS] = {};
@@ -223,4 +234,5 @@ private:
     ParamBlock m_block = {};
     WCHAR m_fileName[PROGRAM_FOLDER_CHARS + 16] = {};
     WCHAR m_journalName[PARAM_NAME_CHARS + 1] = {};
+    bool m_unreadable = false;
 };

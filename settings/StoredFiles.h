@@ -8,6 +8,10 @@
 #include "platform/WinDef.h"
 #include "platform/WinKernel.h"
 
+// The kind of stored file a write or a held-back save is about, which the
+// operator's texts name (see settings/StoredModels.h).
+enum class FileKind { Journal, WheelTypes, DiscTypes, ToleranceSets, Sensors, Settings, ListedFile };
+
 struct ListedFile {
     bool listed = false;  // false: no file was listed (nothing to expect)
     DWORD sizeHigh = 0;

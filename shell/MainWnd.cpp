@@ -306,10 +306,13 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_POWERKEY:
     case WM_POWERKEY_SHELL: AskPowerOff(window, g_messageBox); return 0;
     case WM_CUT_OFF_SAVE_NOTICE: {
-        // wParam: the record file's refusal that holds the journal back.
+        // wParam: the record file's refusal that holds a file back; lParam:
+        // the kind of file, which the text names.
         const auto why = static_cast<CFixedRecordFile::Refusal>(wParam);
+        const WriteOutcome held =
+            why == CFixedRecordFile::Refusal::None ? WriteOutcome::HeldReadOnly : OutcomeOf(why);
         g_messageBox.Show(g_hInstance, window, MESSAGE_FAILURE,
-                          g_language.GetText(JournalRefusalText(why, SCREEN_CUT_OFF_SAVE_STUCK)));
+                          g_language.GetText(OutcomeText(held, static_cast<FileKind>(lParam))));
         return 0;
     }
     default: return DefWindowProcW(window, msg, wParam, lParam);

@@ -164,11 +164,14 @@ BOOL InitInstance(HINSTANCE instance, int show)
     // one stays held back goes with the notice: a read-only card and a
     // failing one want other steps.
     CFixedRecordFile::Refusal heldBy = CFixedRecordFile::Refusal::None;
-    int heldBack = RollBackCutOffSaves(&heldBy);
+    FileKind heldKind = FileKind::Journal;
+    int heldBack = RollBackCutOffSaves(&heldBy, &heldKind);
     CBTDeviceFile sensors;
     if (!sensors.RollBackCutOff()) {
         ++heldBack;
-        heldBy = CFixedRecordFile::Graver(heldBy, sensors.LastRefusal());
+        const CFixedRecordFile::Refusal graver = CFixedRecordFile::Graver(heldBy, sensors.LastRefusal());
+        if (graver != heldBy) heldKind = FileKind::Sensors;
+        heldBy = graver;
     }
     if (!RegisterMainWindowClass(instance, className)) return FALSE;
     SetLinkMonitorRepaintHook(RepaintOwner);
@@ -177,7 +180,8 @@ BOOL InitInstance(HINSTANCE instance, int show)
     if (!window) return FALSE;
     ShowWindow(window, show);
     UpdateWindow(window);
-    if (heldBack > 0) PostMessageW(window, WM_CUT_OFF_SAVE_NOTICE, static_cast<WPARAM>(heldBy), 0);
+    if (heldBack > 0)
+        PostMessageW(window, WM_CUT_OFF_SAVE_NOTICE, static_cast<WPARAM>(heldBy), static_cast<LPARAM>(heldKind));
     ApplyDeviceRegistry(&g_programFolder);
     EnableBluetoothCardMode();
     s_outcome = StartOutcome::Started;

@@ -51,6 +51,7 @@
 #include "settings/FixedRecordFile.h"
 #include "settings/Language.h"
 #include "settings/ParamFile.h"
+#include "settings/StoredModels.h"
 #include "settings/ProgramFolder.h"
 #include "ui/BufferedDC.h"
 #include "ui/MessageDlg.h"
@@ -107,15 +108,13 @@ inline int DeleteToldAs(int text)
 // reason where it gave one, else the screen's own `otherwise`.
 inline int JournalRefusalText(CFixedRecordFile::Refusal why, int otherwise)
 {
-    switch (why) {
-    case CFixedRecordFile::Refusal::CutOffSaveStuck: return SCREEN_CUT_OFF_SAVE_STUCK;
-    case CFixedRecordFile::Refusal::CutOffSaveFailing: return SCREEN_CUT_OFF_SAVE_FAILING;
-    case CFixedRecordFile::Refusal::CutOffSaveAmbiguous: return SCREEN_CUT_OFF_SAVE_AMBIGUOUS;
-    case CFixedRecordFile::Refusal::CutOffSaveCardFull: return SCREEN_CUT_OFF_SAVE_CARD_FULL;
-    case CFixedRecordFile::Refusal::CutOffSaveNoCopyName: return SCREEN_CUT_OFF_SAVE_NO_COPY_NAME;
-    case CFixedRecordFile::Refusal::RecordChanged: return SCREEN_RECORD_CHANGED;
-    default: return otherwise;
-    }
+    return why == CFixedRecordFile::Refusal::None ? otherwise : OutcomeText(OutcomeOf(why), FileKind::Journal);
+}
+// The kind of box an outcome is told in.
+inline int OutcomeToldAs(WriteOutcome outcome)
+{
+    if (outcome == WriteOutcome::Unconfirmed) return MESSAGE_WARNING;
+    return outcome == WriteOutcome::NameTaken ? MESSAGE_NOTICE : MESSAGE_FAILURE;
 }
 // The back button's place and faces, the same on every screen.
 constexpr int SCREEN_BACK_X = 435;
@@ -155,10 +154,9 @@ public:
     HFONT m_font = nullptr;
     CParamFile m_paramFile;
     ParamBlock m_params;
-    // The block as loaded, for screens that must tell what the operator changed.
-    ParamBlock m_loadedParams;
     // The block as the card held it when this screen last read or wrote it:
-    // what its saves changed is told from this.
+    // what its saves changed, and what the operator changed, is told from
+    // this.
     ParamBlock m_cardParams;
     CProgramFolder m_folder;
     CPaintHelper m_paint;
@@ -234,7 +232,6 @@ protected:
     CScreenDlg(int fontHeight = 18, int fontWeight = FW_NORMAL)
     {
         std::memset(&m_params, 0, sizeof m_params);
-        std::memset(&m_loadedParams, 0, sizeof m_loadedParams);
         std::memset(&m_cardParams, 0, sizeof m_cardParams);
         m_font = m_paint.MakeFont(u"Calibri", fontHeight, 0, fontWeight, 0);
     }
@@ -293,7 +290,6 @@ protected:
     {
         std::memset(&m_params, 0, sizeof m_params);
         if (!m_paramFile.Load(&m_params) && Screen::kDefaultsWhenUnread) m_paramFile.WriteDefaults(&m_params);
-        m_loadedParams = m_params;
         m_cardParams = m_params;
         m_language.Load();
         Self().OnLoadSettings();
@@ -332,13 +328,27 @@ protected:
         m_cardParams = block;
         return true;
     }
-    // The same, with a save that fails shown to the operator (50015) and
-    // answered false, so the screen never shows it as done.
+    // The same, with a save that fails shown to the operator (50015, or the
+    // text of a card whose settings file cannot be read) and answered false,
+    // so the screen never shows it as done.
     bool SaveSettings()
     {
         if (StoreSettings()) return true;
-        ShowMessage(MESSAGE_FAILURE, SCREEN_SAVE_FAILED);
+        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
         return false;
+    }
+    // What a settings save that wrote nothing is told as.
+    int SettingsNotSavedText() const
+    {
+        return m_paramFile.LastSaveUnreadable() ? OutcomeText(WriteOutcome::Unreadable, FileKind::Settings)
+                                                : SCREEN_SAVE_FAILED;
+    }
+    // Tells the operator an outcome of a stored file's write (nothing for
+    // Written); true when the write was made.
+    bool TellOutcome(WriteOutcome outcome, FileKind kind)
+    {
+        if (outcome != WriteOutcome::Written) ShowMessage(OutcomeToldAs(outcome), OutcomeText(outcome, kind));
+        return IsMade(outcome);
     }
     // Reads the settings again (another screen saved them); false, with the
     // copy as it was, when they cannot be read.

@@ -29,13 +29,9 @@ int DeleteListedFile(LPCWSTR folder, LPCWSTR fileName, const ListedFile& listed,
     gone = false;
     WCHAR path[PROGRAM_FOLDER_CHARS + kListedFileNameChars + 32];
     if (!ComposeFilePath(path, std::size(path), folder, nullptr, fileName, nullptr)) return NAME_LIST_NOT_DELETED;
-    switch (DeleteAsListed(path, listed)) {
-    case DeleteOutcome::Deleted: gone = true; return 0;
-    // Gone, only its folder not yet kept by the card (a power cut could
-    // bring it back).
-    case DeleteOutcome::Unconfirmed: gone = true; return SCREEN_NOT_CONFIRMED;
-    case DeleteOutcome::Gone: gone = true; return SCREEN_ALREADY_GONE;
-    case DeleteOutcome::Changed: return SCREEN_CARD_CHANGED;
-    default: return NAME_LIST_NOT_DELETED;
-    }
+    const WriteOutcome outcome = OutcomeOf(DeleteAsListed(path, listed));
+    // Unconfirmed: gone, only its folder not yet kept by the card (a power
+    // cut could bring it back).
+    gone = IsMade(outcome) || outcome == WriteOutcome::Gone;
+    return outcome == WriteOutcome::Failed ? NAME_LIST_NOT_DELETED : OutcomeText(outcome, FileKind::ListedFile);
 }

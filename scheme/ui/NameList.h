@@ -131,10 +131,19 @@ public:
         swprintf(folder, std::size(folder), u"%s%s", m_folderPath, Self().SubFolder());
         bool gone = false;
         const int told = DeleteListedFile(folder, fileName, Self().ListedOf(fileName), gone);
-        if (gone) m_list.DeleteItem(row);
-        // What the card holds instead is shown.
-        if (told == SCREEN_CARD_CHANGED) Self().FillList();
+        if (told == 0)
+            m_list.DeleteItem(row);
+        else
+            ShowCardState();  // whatever became of it, the list shows what the card holds
         return told;
+    }
+
+    // After a refusal: the card's settings and files, its current one marked.
+    void ShowCardState()
+    {
+        this->ReloadSettings();
+        Self().FillList();
+        if (m_currentEdit.m_hWnd) m_currentEdit.SetText(CurrentName().c_str());
     }
 
     // The delete command: never the current one, and only after a yes; a file
@@ -175,10 +184,21 @@ public:
             this->ShowMessage(MESSAGE_NOTICE, Screen::kTextNameTooLong);
             return;
         }
+        // Made current only while the card holds the file the row showed.
+        WCHAR fileName[NAME_LIST_FILE_CHARS];
+        m_list.GetItemText(row, 0, fileName, NAME_LIST_FILE_CHARS);
+        WCHAR path[PROGRAM_FOLDER_CHARS + NAME_LIST_FILE_CHARS + 32];
+        swprintf(path, std::size(path), u"%s%s%s", m_folderPath, Self().SubFolder(), fileName);
+        const WriteOutcome held = CheckAsListed(path, Self().ListedOf(fileName));
+        if (held != WriteOutcome::Written) {
+            this->TellOutcome(held, FileKind::ListedFile);
+            ShowCardState();
+            return;
+        }
         ParamBlock& params = this->m_params;
         const ParamBlock before = params;
         qplat::CopyField(Self().CurrentField(), PARAM_NAME_CHARS, RowName(row));
-        if (params.deviceType != 4 && std::memcmp(&params, &this->m_loadedParams, sizeof params) != 0)
+        if (params.deviceType != 4 && std::memcmp(&params, &this->m_cardParams, sizeof params) != 0)
             std::memset(params.wheelTypeName, 0, sizeof params.wheelTypeName);
         if (!this->SaveSettings()) {
             params = before;

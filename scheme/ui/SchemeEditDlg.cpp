@@ -18,6 +18,7 @@ constexpr int kTextLayout = 40430;
 constexpr int kTextDefaultName = 40409;
 constexpr int kTextSave = 50104;
 constexpr int kTextCannotMeasure = 50033;
+constexpr int kTextSchemeExists = 50124;
 constexpr int kShowPreviewFace = 557, kShowPreviewPressed = 558;
 constexpr int kShowControlsFace = 555, kShowControlsPressed = 556;
 // The name edit hands the keyboard at most 60 characters.
@@ -200,8 +201,11 @@ bool CSchemeEditDlg::Save()
         ShowMessage(MESSAGE_FAILURE, kTextCannotMeasure);
         return false;
     }
-    if (!m_schemeFile.Write(m_carCount, m_axlesPerCar, m_orderType, m_name, m_layout, m_params.deviceType)) {
-        ShowMessage(MESSAGE_FAILURE, SCREEN_SAVE_FAILED);
+    // A new scheme never replaces one the card holds: the operator names
+    // another (the check is made on the card as the file is written).
+    bool taken = false;
+    if (!m_schemeFile.Write(m_carCount, m_axlesPerCar, m_orderType, m_name, m_layout, m_params.deviceType, &taken)) {
+        ShowMessage(taken ? MESSAGE_NOTICE : MESSAGE_FAILURE, taken ? kTextSchemeExists : SCREEN_SAVE_FAILED);
         return false;
     }
     return true;

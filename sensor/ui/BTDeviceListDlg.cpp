@@ -66,7 +66,7 @@ bool CBTDeviceListDlg::CurrentSensorChanged() const
 void CBTDeviceListDlg::ReadRecords()
 {
     // Always at the file's present size: the search screen may have added one.
-    m_records = ReadPairedSensors(m_deviceFile);
+    m_sensors.Load();
 }
 
 void CBTDeviceListDlg::OnInitDialog()
@@ -98,7 +98,7 @@ void CBTDeviceListDlg::OnInitDialog()
 
 void CBTDeviceListDlg::EnableDelete()
 {
-    m_buttons[2].Enable(m_records.empty() ? FALSE : TRUE);
+    m_buttons[2].Enable(m_sensors.Count() == 0 ? FALSE : TRUE);
 }
 
 void CBTDeviceListDlg::RefreshList()
@@ -107,7 +107,7 @@ void CBTDeviceListDlg::RefreshList()
     m_list.DeleteAllItems();
     const std::u16string current = GetCurrentName();
     int currentRow = -1;
-    for (const BTDeviceRecord& record : m_records) {
+    for (const BTDeviceRecord& record : m_sensors.Records()) {
         if (record.deviceType != static_cast<DWORD>(m_params.deviceType)) continue;
         const std::u16string name = qplat::FieldText(record.name, std::size(record.name));
         const int row = m_list.InsertItem(m_list.GetItemCount(), name.c_str());
@@ -132,36 +132,32 @@ const WCHAR* CBTDeviceListDlg::SelectedName()
 
 int CBTDeviceListDlg::DeleteRecord(const WCHAR* name)
 {
-    std::vector<BTDeviceRecord> kept;
-    for (const BTDeviceRecord& record : m_records)
-        if (qplat::FieldText(record.name, std::size(record.name)) != name) kept.push_back(record);
-    // The file takes an array even when nothing is left to write; it is
-    // written only while it holds what the list was read from.
-    const BTDeviceRecord none{};
-    if (!m_deviceFile.WriteAll(kept.empty() ? &none : kept.data(), static_cast<int>(kept.size()),
-                               m_records.empty() ? &none : m_records.data(), static_cast<int>(m_records.size()))) {
-        if (m_deviceFile.LastRefusal() != CFixedRecordFile::Refusal::RecordChanged) return SCREEN_SAVE_FAILED;
-        // Another card, or a PC's change: the list shows what the card holds.
-        RefreshList();
-        return SCREEN_CARD_CHANGED;
-    }
+    const BTDeviceRecord* listed = m_sensors.Named(name, static_cast<DWORD>(m_params.deviceType));
+    const WriteOutcome outcome = listed ? m_sensors.Remove(*listed) : WriteOutcome::Changed;
+    // The list shows what the card holds, written or not (another card, or a
+    // PC's change).
     RefreshList();
-    return 0;
+    return OutcomeText(outcome, FileKind::Sensors);
 }
 
 int CBTDeviceListDlg::SelectRecord(const WCHAR* name)
 {
+    const BTDeviceRecord* listed = m_sensors.Named(name, static_cast<DWORD>(m_params.deviceType));
+    const BTDeviceRecord record = listed ? *listed : BTDeviceRecord{};
+    // The same address, name and PIN as listed, or none made current.
+    const WriteOutcome held = listed ? m_sensors.Holds(record) : WriteOutcome::Changed;
+    if (held != WriteOutcome::Written) {
+        TellOutcome(held, FileKind::Sensors);
+        ReloadSettings();
+        RefreshList();
+        return 0;
+    }
     const ParamBlock before = m_params;
     ParamBTRecord* sensor = SensorRecordOf(&m_params, ChosenType());
-    for (const BTDeviceRecord& record : m_records) {
-        if (qplat::FieldText(record.name, std::size(record.name)) != name) continue;
-        qplat::CopyField(sensor->name, std::size(sensor->name), qplat::FieldText(record.name, std::size(record.name)).c_str());
-        qplat::CopyField(sensor->pin, std::size(sensor->pin),
-                         qplat::FieldText(record.serial, std::size(record.serial)).c_str());
-        qplat::CopyField(sensor->address, std::size(sensor->address),
-                         qplat::FieldText(record.address, std::size(record.address)).c_str());
-        break;
-    }
+    qplat::CopyField(sensor->name, std::size(sensor->name), qplat::FieldText(record.name, std::size(record.name)).c_str());
+    qplat::CopyField(sensor->pin, std::size(sensor->pin), qplat::FieldText(record.serial, std::size(record.serial)).c_str());
+    qplat::CopyField(sensor->address, std::size(sensor->address),
+                     qplat::FieldText(record.address, std::size(record.address)).c_str());
     if (!SaveSettings()) {
         m_params = before;
         return 0;
@@ -202,7 +198,7 @@ void CBTDeviceListDlg::OnDelete()
     }
     if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
     const std::u16string chosen = name;
-    if (const int told = DeleteRecord(chosen.c_str())) ShowMessage(MESSAGE_FAILURE, told);
+    if (const int told = DeleteRecord(chosen.c_str())) ShowMessage(DeleteToldAs(told), told);
     EnableDelete();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/WinDef.h"
 #include "sensor/BTDeviceFile.h"
+#include "sensor/ui/PairedSensors.h"
 #include "ui/ControlWrappers.h"
 #include "ui/ScreenDlg.h"
 
@@ -52,18 +53,17 @@ public:
     // Reads the paired-sensor file at its present size.
     void ReadRecords();
     void RefreshList();
-    // Removes the record of that name and writes the others back; 0 when
-    // written, else the text to show.
+    // Removes the chosen type's record of that name, as listed, while the
+    // card holds the list as read; 0 when written, else the text to show.
     int DeleteRecord(const WCHAR* name);
-    // Makes the record of that name the current sensor of the chosen type and
-    // saves the settings. 1 when saved.
+    // Makes the chosen type's record of that name the current sensor, while
+    // the card holds it as listed, and saves the settings. 1 when saved.
     int SelectRecord(const WCHAR* name);
     // Whether DoModal answers 1 (see there).
     bool CurrentSensorChanged() const;
 
     CLinkMonitor* m_monitor = nullptr;
-    std::vector<BTDeviceRecord> m_records;
-    CBTDeviceFile m_deviceFile;
+    CPairedSensorList m_sensors;
     CListViewCtl m_list;
     COwnerButton m_buttons[4];  // close, search, delete, select
     COwnerButton m_radios[4];

@@ -260,7 +260,7 @@ TEST_F(ChoiceScreens, UsbRestartIsOfferedOnlyWhenRegistryAndSettingsWereWritten)
                           RemoveDirectoryW(kParamPath.c_str());
                           PostMessageW(dlg, WM_CLOSE, 0, 0);
                       }});
-    EXPECT_EQ(notice, Text(SCREEN_SAVE_FAILED));
+    EXPECT_EQ(notice, Text(OutcomeText(WriteOutcome::Unreadable, FileKind::Settings)));
     EXPECT_EQ(driverAfterFailure, u"Serial_Class");
     EXPECT_FALSE(root.Exists(kParamPath)) << "nothing was written in the folder's place";
     EXPECT_FALSE(Restarted());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "journal/JournalListDlg.h"
 #include "tests/journal/JournalTestSupport.h"
@@ -257,9 +258,10 @@ TEST_F(JournalManager, DeletingNeedsASelectionSparesTheCurrentJournalAndAsksFirs
         };
     };
     std::vector<std::u16string> left;
-    // Another journal under a listed name, put there while the list is open
-    // (a PC, another card): never deleted unseen, and the list is read anew.
-    const std::string other(2 * QAV_RECORD_SIZE, 'o');
+    // The journal under a listed name written again while the list is open
+    // (a PC, another card), be it of the same size: never deleted unseen, and
+    // the list is read anew.
+    const std::filesystem::path f = root.Host(kJournalFolder + u"f.qav");
     EXPECT_TRUE(Run({[](HWND) { TapHeader(List(FrontDialog()), 60); },  // a, b, c, d, e, f
                      Command(Manager::kDeleteId), note(true),           // nothing selected
                      SelectAnd(0, Manager::kDeleteId), note(true),      // "a" is current
@@ -270,7 +272,7 @@ TEST_F(JournalManager, DeletingNeedsASelectionSparesTheCurrentJournalAndAsksFirs
                      note(true),                                        // held back
                      SelectAnd(2, Manager::kDeleteId), note(true),      // "c": yes
                      [&](HWND d) {
-                         root.WriteFile(kJournalFolder + u"f.qav", other);
+                         std::filesystem::last_write_time(f, std::filesystem::last_write_time(f) + std::chrono::seconds(1));
                          SelectAnd(4, Manager::kDeleteId)(d);           // "f": yes,
                      },
                      note(true), note(true),                            // changed
@@ -282,7 +284,7 @@ TEST_F(JournalManager, DeletingNeedsASelectionSparesTheCurrentJournalAndAsksFirs
                                                   Text(SCREEN_CUT_OFF_SAVE_STUCK), Text(50027),
                                                   Text(SCREEN_CUT_OFF_SAVE_FAILING), Text(50027), Text(50027),
                                                   Text(SCREEN_CARD_CHANGED)}));
-    EXPECT_EQ(root.ReadFile(kJournalFolder + u"f.qav"), other);
+    EXPECT_TRUE(Has(u"f.qav"));
     EXPECT_TRUE(Has(u"d.qav"));
     EXPECT_TRUE(Has(u"a.qav"));
     EXPECT_TRUE(Has(u"b.qav"));

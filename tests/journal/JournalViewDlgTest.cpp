@@ -328,13 +328,16 @@ TEST_F(JournalView, AnAxleSaveCutOffHalfWayIsUndoneOrToldNeverListedAsStored)
     auto five = records;
     five.push_back(WheelRecord({u"04/12/26", u"Car E", u"500", u"5", u"0", u"W5"}));
     five.push_back(WheelRecord({u"04/12/26", u"Car F", u"600", u"6", u"1", u"W6"}));
-    for (int others : {0, 5}) {
-        SCOPED_TRACE(others ? "another journal of five wheels in its place" : "a fourth wheel appended");
+    for (int others : {0, 5, 3}) {
+        SCOPED_TRACE(others == 5 ? "another journal of five wheels in its place"
+                                 : others ? "a wheel changed in place, as many as shown" : "a fourth wheel appended");
         WriteJournal(u"J1", records);
         std::vector<QavJournalRecord> card = records;
-        if (others) {
+        if (others == 5) {
             card = five;
             for (auto& r : card) qplat::CopyField(r.carName, 10, u"Other");
+        } else if (others) {
+            qplat::CopyField(card[2].carName, 10, u"Other");
         } else {
             card.push_back(five[3]);
         }
@@ -347,7 +350,7 @@ TEST_F(JournalView, AnAxleSaveCutOffHalfWayIsUndoneOrToldNeverListedAsStored)
                          },
                          Answer(true), Answer(true, &told), AndClose([&](HWND d) {
                              EXPECT_EQ(RowCount(RecordList(d)), static_cast<int>(card.size())) << "read again";
-                             EXPECT_EQ(CellText(RecordList(d), 0, 1), others ? u"Other" : u"Car A");
+                             EXPECT_EQ(CellText(RecordList(d), 0, 1), others == 5 ? u"Other" : u"Car A");
                          })}));
         EXPECT_EQ(told, Text(SCREEN_JOURNAL_CHANGED));
         EXPECT_EQ(root.ReadFile(JournalPath(u"J1")), Bytes(card)) << "every wheel kept";

@@ -3,6 +3,7 @@
 // the disc device), a name longer than the field refused, no current one
 // when the current name is empty, deleting with its refusals and
 // failures, and the sort of the name column.
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,9 +200,13 @@ TEST_F(ReferListTest, NothingSelectedAndFailedWritesAreShownAndChangeNothing)
         Delete(dlg, Row(u"Wheel B"), &boxes, {kBoxFirstButton, kBoxFirstButton});
         EXPECT_EQ(Row(u"Wheel B"), -1);
 
-        // Another profile under a listed file's name, put there while the
-        // list is open (a PC, another card): never deleted unseen, and the
-        // list shows it.
+        // A listed file written again while the list is open (a PC, another
+        // card), be it of the same size, or another profile under its name:
+        // never deleted unseen, and the list shows it.
+        const std::filesystem::path longFile = root.Host(u"\\SDMMC\\Autorun\\Refer\\Long.ref");
+        std::filesystem::last_write_time(longFile, std::filesystem::last_write_time(longFile) + std::chrono::seconds(1));
+        Delete(dlg, Row(kLongName), &boxes, {kBoxFirstButton, kBoxFirstButton});
+        ASSERT_NE(Row(kLongName), -1);
         const int row = Row(kLongName);
         WriteRefer(u"Refer", u"Long.ref", u"Other card's profile");
         Delete(dlg, row, &boxes, {kBoxFirstButton, kBoxFirstButton});
@@ -218,6 +223,7 @@ TEST_F(ReferListTest, NothingSelectedAndFailedWritesAreShownAndChangeNothing)
     });
     EXPECT_EQ(boxes, (std::vector<std::u16string>{LanguageText(50030), LanguageText(50030), LanguageText(50015),
                                                    LanguageText(50025), LanguageText(SCREEN_ALREADY_GONE),
+                                                   LanguageText(50025), LanguageText(SCREEN_CARD_CHANGED),
                                                    LanguageText(50025), LanguageText(SCREEN_CARD_CHANGED),
                                                    LanguageText(50025), LanguageText(SCREEN_NOT_CONFIRMED)}));
     EXPECT_FALSE(root.Exists(u"\\SDMMC\\Autorun\\Refer\\Long.ref"));

@@ -3,6 +3,7 @@
 // and the program folder every file name starts with.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,9 +185,38 @@ TEST_F(ParamFileTest, LongFileKeepsItsTailAcrossASave)
 // block as the card holds it now, each whole (a name is never spliced with
 // the card's), and every other field stays the card's; the fields tile the
 // block. Where the card holds what was read, the block is written as it is.
-TEST_F(ParamFileTest, ASaveWithTheBlockAsReadWritesOnlyTheFieldsItChanged)
+TEST_F(ParamFileTest, ASaveWithTheBlockAsReadWritesOnlyTheGroupsItChanged)
 {
-    EXPECT_EQ(PARAM_BLOCK_SIZE, ParamBlockFieldsCovered());
+    // Each group's bounds against the record's layout: a field is one group,
+    // a field with the same tag is in the same one, any other is not.
+    struct Span { size_t offset, size; int tag; };
+    const size_t sensor = sizeof(ParamBTRecord);
+    std::vector<Span> spans = {
+        {offsetof(ParamBlock, deviceType), 1, 1},      {offsetof(ParamBlock, spare1), 3, 2},
+        {offsetof(ParamBlock, qavReferName), 100, 3},  {offsetof(ParamBlock, qavJournalName), 100, 4},
+        {offsetof(ParamBlock, qavSchemeName), 100, 5}, {offsetof(ParamBlock, qavToleranceName), 100, 6},
+        {offsetof(ParamBlock, wheelTypeName), 100, 7}, {offsetof(ParamBlock, option1), 3, 7},
+        {offsetof(ParamBlock, option4), 1, 8},         {offsetof(ParamBlock, wheelTypeOption), 1, 7},
+        {offsetof(ParamBlock, option6), 1, 9},         {offsetof(ParamBlock, switches), PARAM_SWITCH_COUNT, 7},
+        {offsetof(ParamBlock, measureMode), 1, 10},    {offsetof(ParamBlock, qodReferName), 100, 11},
+        {offsetof(ParamBlock, qodJournalName), 100, 12}, {offsetof(ParamBlock, qodToleranceName), 100, 13},
+        {offsetof(ParamBlock, discL1), 8, 14},         {offsetof(ParamBlock, discSwitches), 6, 14},
+        {offsetof(ParamBlock, discTypeName), 100, 14}, {offsetof(ParamBlock, spare3), 2, 15},
+        {offsetof(ParamBlock, qodSensor), sensor, 16}, {offsetof(ParamBlock, qavSensors) + 2 * sensor, sensor, 17},
+        {offsetof(ParamBlock, dimensions) + 4 * DIM_L16, 4, 18},
+    };
+    for (int k = 0; k < 2; ++k) spans.push_back({offsetof(ParamBlock, qavSensors) + k * sensor, sensor, 19 + k});
+    for (int d = 0; d < PARAM_DIMENSION_COUNT; ++d)
+        if (d != DIM_L16) spans.push_back({offsetof(ParamBlock, dimensions) + 4 * static_cast<size_t>(d), 4, 7});
+    for (size_t i = 0; i < PARAM_BLOCK_SIZE; ++i) ASSERT_GE(ParamBlockGroupOf(i), 0) << "byte " << i;
+    for (const Span& a : spans) {
+        for (size_t i = 1; i < a.size; ++i)
+            EXPECT_EQ(ParamBlockGroupOf(a.offset), ParamBlockGroupOf(a.offset + i)) << "field at " << a.offset;
+        for (const Span& b : spans)
+            EXPECT_EQ(a.tag == b.tag, ParamBlockGroupOf(a.offset) == ParamBlockGroupOf(b.offset))
+                << "fields at " << a.offset << " and " << b.offset;
+    }
+
     CParamFile file;
     const ParamBlock read = Filled(0x11);
     ParamBlock onCard = read;
@@ -203,6 +233,41 @@ TEST_F(ParamFileTest, ASaveWithTheBlockAsReadWritesOnlyTheFieldsItChanged)
     expected.unitSystem = 2;
     EXPECT_EQ(BlockBytes(expected), root.ReadFile(kParamFile));
     EXPECT_EQ(BlockBytes(expected), BlockBytes(changed)) << "the caller's block is what was written";
+
+    // A group the screen changed in part goes whole: a type whose L1 alone
+    // changed keeps no other field of the card's type, a sensor whose PIN
+    // alone changed no address of the card's sensor; in a field both
+    // changed, the screen's value wins.
+    onCard = read;
+    qplat::CopyField(onCard.wheelTypeName, PARAM_NAME_CHARS, u"Card type");
+    onCard.dimensions[DIM_L5] = 5555;
+    onCard.switches[4] = 2;
+    qplat::CopyField(onCard.qavSensors[0].address, 20, u"cafecafecafe");
+    onCard.unitSystem = 1;
+    root.WriteFile(kParamFile, BlockBytes(onCard));
+    changed = read;
+    changed.dimensions[DIM_L1] = 1111;
+    qplat::CopyField(changed.qavSensors[0].pin, 5, u"4321");
+    changed.unitSystem = 2;
+    ASSERT_EQ(1, file.Save(&changed, &read));
+    expected = onCard;
+    expected.qavSensors[0] = changed.qavSensors[0];
+    expected.unitSystem = 2;
+    std::memcpy(expected.wheelTypeName, read.wheelTypeName, sizeof expected.wheelTypeName);
+    std::memcpy(expected.dimensions, read.dimensions, sizeof expected.dimensions);
+    expected.dimensions[DIM_L1] = 1111;
+    std::memcpy(expected.switches, read.switches, sizeof expected.switches);
+    EXPECT_EQ(BlockBytes(expected), root.ReadFile(kParamFile));
+
+    // A file there that cannot be read now is never replaced by the block.
+    HANDLE held = CreateFileW(kParamFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    changed = read;
+    EXPECT_EQ(0, file.Save(&changed, &read));
+    EXPECT_TRUE(file.LastSaveUnreadable());
+    CloseHandle(held);
+    EXPECT_EQ(BlockBytes(expected), root.ReadFile(kParamFile));
 
     // Nothing changed on the card, or no file: the block itself.
     for (bool missing : {false, true}) {

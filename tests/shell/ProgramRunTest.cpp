@@ -194,7 +194,8 @@ TEST_F(ProgramRun, TheNextStartUndoesAnAxleSaveKilledHalfWay)
 // journal; the start screen says which (a read-only card or file, a card to
 // check, a journal to rename), in either language, and the standard error
 // names the roll-back. Where the paired-sensor list's roll-back cannot be
-// read as well, the failing card is told, the graver of the two.
+// read as well, the failing card is told, the graver of the two. A
+// catalogue's roll-back that cannot be removed is told as a catalogue's.
 TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
 {
     const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\J.qav");
@@ -202,7 +203,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
     const std::string torn = qtest::HostFileBytes(journal);
     const std::string pending = qtest::HostFileBytes(journal.string() + ".undo");
     const fs::path other = journal.parent_path() / "j.qav";
-    enum class Held { ReadOnly, Unreadable, TwoJournals, AndSensorsUnreadable };
+    enum class Held { ReadOnly, Unreadable, TwoJournals, AndSensorsUnreadable, CatalogueReadOnly };
     const fs::path sensors = journal.parent_path().parent_path() / "BTDevice.qav.undo";
     const struct {
         const char* what;
@@ -214,6 +215,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
         {"unreadable", "J.qav.undo", Held::Unreadable, SCREEN_CUT_OFF_SAVE_FAILING},
         {"two journals", "J.QAV.undo", Held::TwoJournals, SCREEN_CUT_OFF_SAVE_AMBIGUOUS},
         {"and sensors unreadable", "J.qav.undo", Held::AndSensorsUnreadable, SCREEN_CUT_OFF_SAVE_FAILING},
+        {"a catalogue's read-only", "../WheelType.qav.undo", Held::CatalogueReadOnly, 50118},
     };
     for (const auto& c : cases) {
         const fs::path rollBack = journal.parent_path() / c.rollBack;
@@ -226,7 +228,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
             } else {
                 std::ofstream(rollBack, std::ios::binary | std::ios::trunc) << pending;
             }
-            if (c.held == Held::ReadOnly || c.held == Held::AndSensorsUnreadable)
+            if (c.held == Held::ReadOnly || c.held == Held::AndSensorsUnreadable || c.held == Held::CatalogueReadOnly)
                 fs::permissions(rollBack, fs::perms::owner_write, fs::perm_options::remove);
             if (c.held == Held::AndSensorsUnreadable) {
                 ASSERT_EQ(0, ::mkfifo(sensors.c_str(), 0644));
@@ -247,7 +249,7 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
                 EXPECT_TRUE(fs::is_fifo(rollBack));
             else
                 EXPECT_TRUE(qtest::HostFileBytes(rollBack) == pending);
-            EXPECT_NE(qtest::HostFileBytes(errors).find(c.rollBack), std::string::npos);
+            EXPECT_NE(qtest::HostFileBytes(errors).find(rollBack.filename().string()), std::string::npos);
             // The failure box over the start screen with the text of the
             // case (drawn here as the program draws it), and gone with its
             // button.
@@ -268,7 +270,8 @@ TEST_F(ProgramRun, AStartWithACutOffSaveThatCannotBeUndoneSaysSo)
 // In mass-storage mode a PC can take the card away, and another card may come
 // back: the card-missing screen covers the screen under it meanwhile. The
 // wheel-type list under it read card A's three types; once card B is in, a
-// delete there writes nothing, tells the operator, and lists B's five.
+// delete or an edit of A's second type there writes nothing, tells the
+// operator, and lists B's five.
 TEST_F(ProgramRun, AnotherCardPutInUnderTheCardMissingScreenIsNeverWrittenOver)
 {
     qtest::WriteParams(root, [](ParamBlock& b) { b.usbMode = 0; });
@@ -281,28 +284,38 @@ TEST_F(ProgramRun, AnotherCardPutInUnderTheCardMissingScreenIsNeverWrittenOver)
     };
     const fs::path card = fs::path(root.Path()) / "SDMMC";
     const fs::path cardA = card.string() + "-A", cardB = card.string() + "-B";
-    fs::copy(card, cardB, fs::copy_options::recursive);
-    root.WriteFile(u"\\SDMMC\\Autorun\\WheelType.qav", types("A", 3));
-    std::ofstream(cardB / "Autorun" / "WheelType.qav", std::ios::binary) << types("B", 5);
-    constexpr qtest::Spot kTypes{341, 161}, kSecondRow{240, 150}, kDelete{242, 243}, kYes{150, 186};
+    constexpr qtest::Spot kTypes{341, 161}, kSecondRow{240, 150}, kDelete{242, 243}, kEdit{394, 243}, kYes{150, 186};
     constexpr qtest::Spot kBlack{470, 260};
-    qtest::Script s;
-    s.Tap(qtest::kDataMenu).Tap(kTypes).Snap(Snap("listed"));
-    s.Await(kBlack, RGB(0, 0, 0)).Snap(Snap("missing")).AwaitGone(kBlack, RGB(0, 0, 0)).Snap(Snap("back"));
-    s.Tap(kSecondRow).Tap(kDelete).Snap(Snap("asked")).Tap(kYes).Snap(Snap("told"));
-    s.Tap(qtest::kMessageOk).Snap(Snap("after")).Tap(qtest::kClose).Tap(qtest::kClose);
-    const fs::path script = dir / "swap.txt";
-    std::ofstream(script) << s.Text() + "quit\n";
-    qtest::ProgramProcess program(root.Path(), script);
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(qtest::AwaitFile(Snap("listed")));
-    fs::rename(card, cardA);
-    ASSERT_TRUE(qtest::AwaitFile(Snap("missing")));
-    fs::rename(cardB, card);
-    EXPECT_EQ(program.Wait(), 0);
-    EXPECT_TRUE(qtest::HostFileBytes(card / "Autorun" / "WheelType.qav") == types("B", 5)) << "card B's types kept";
-    EXPECT_TRUE(qtest::HostFileBytes(cardA / "Autorun" / "WheelType.qav") == types("A", 3));
-    EXPECT_TRUE(ShowsText(Png("told"), qtest::LanguageText(SCREEN_CARD_CHANGED)));
+    const std::pair<std::string, std::vector<qtest::Spot>> acts[] = {{"delete", {kDelete, kYes}}, {"edit", {kEdit}}};
+    for (const auto& [what, taps] : acts) {
+        SCOPED_TRACE(what);
+        if (fs::exists(cardA)) {
+            fs::remove_all(card);
+            fs::rename(cardA, card);
+        }
+        fs::copy(card, cardB, fs::copy_options::recursive);
+        root.WriteFile(u"\\SDMMC\\Autorun\\WheelType.qav", types("A", 3));
+        std::ofstream(cardB / "Autorun" / "WheelType.qav", std::ios::binary | std::ios::trunc) << types("B", 5);
+        qtest::Script s;
+        s.Tap(qtest::kDataMenu).Tap(kTypes).Snap(Snap("listed-" + what));
+        s.Await(kBlack, RGB(0, 0, 0)).Snap(Snap("missing-" + what)).AwaitGone(kBlack, RGB(0, 0, 0));
+        s.Tap(kSecondRow);
+        for (const qtest::Spot& tap : taps) s.Tap(tap);
+        s.Snap(Snap("told-" + what)).Tap(qtest::kMessageOk).Snap(Snap("after-" + what));
+        s.Tap(qtest::kClose).Tap(qtest::kClose);
+        const fs::path script = dir / ("swap-" + what + ".txt");
+        std::ofstream(script) << s.Text() + "quit\n";
+        qtest::ProgramProcess program(root.Path(), script);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(qtest::AwaitFile(Snap("listed-" + what)));
+        fs::rename(card, cardA);
+        ASSERT_TRUE(qtest::AwaitFile(Snap("missing-" + what)));
+        fs::rename(cardB, card);
+        EXPECT_EQ(program.Wait(), 0);
+        EXPECT_TRUE(qtest::HostFileBytes(card / "Autorun" / "WheelType.qav") == types("B", 5)) << "card B's types kept";
+        EXPECT_TRUE(qtest::HostFileBytes(cardA / "Autorun" / "WheelType.qav") == types("A", 3));
+        EXPECT_TRUE(ShowsText(Png("told-" + what), qtest::LanguageText(SCREEN_CARD_CHANGED)));
+    }
 }
 
 // The signal bars beside the link picture follow the head's received power:

@@ -1,0 +1,175 @@
+#include "settings/StoredModels.h"
+
+#include "platform/WinKernel.h"
+#include "platform/WinText.h"
+
+namespace {
+
+// The texts of the outcomes (see the language files).
+enum OutcomeTextIds {
+    kTextSaveFailed = 50015,
+    kTextToleranceNameTaken = 50012,
+    kTextWheelNameTaken = 50050,
+    kTextDiscNameTaken = 50065,
+    kTextJournalsDifferInCase = 50073,
+    kTextCardFull = 50075,
+    kTextNoCopyName = 50076,
+    kTextCardChanged = 50077,
+    kTextAlreadyGone = 50078,
+    kTextJournalUnreadable = 50079,
+    kTextJournalReadOnly = 50093,
+    kTextRecordChanged = 50097,
+    kTextCardFailing = 50098,
+    kTextNotConfirmed = 50099,
+    kTextCatalogueReadOnly = 50118,
+    kTextSensorsReadOnly = 50119,
+    kTextCataloguesDifferInCase = 50120,
+    kTextSensorsDifferInCase = 50121,
+    kTextSettingsUnreadable = 50122,
+    kTextNameTaken = 50123,
+};
+
+bool IsCatalogue(FileKind kind)
+{
+    return kind == FileKind::WheelTypes || kind == FileKind::DiscTypes || kind == FileKind::ToleranceSets;
+}
+
+template <size_t N>
+void CopyText(WCHAR (&field)[N], const WCHAR* text)
+{
+    qplat::CopyField(field, N, text);
+}
+
+}  // namespace
+
+WriteOutcome OutcomeOf(CFixedRecordFile::Refusal why)
+{
+    switch (why) {
+    case CFixedRecordFile::Refusal::CutOffSaveStuck: return WriteOutcome::HeldReadOnly;
+    case CFixedRecordFile::Refusal::CutOffSaveFailing: return WriteOutcome::HeldFailing;
+    case CFixedRecordFile::Refusal::CutOffSaveCardFull: return WriteOutcome::HeldCardFull;
+    case CFixedRecordFile::Refusal::CutOffSaveNoCopyName: return WriteOutcome::HeldNoCopyName;
+    case CFixedRecordFile::Refusal::CutOffSaveAmbiguous: return WriteOutcome::HeldAmbiguous;
+    case CFixedRecordFile::Refusal::RecordChanged: return WriteOutcome::Changed;
+    default: return WriteOutcome::Failed;
+    }
+}
+
+WriteOutcome OutcomeOf(int result, const CFixedRecordFile& file)
+{
+    if (result == 1) return file.LastUnconfirmed() ? WriteOutcome::Unconfirmed : WriteOutcome::Written;
+    return OutcomeOf(file.LastRefusal());
+}
+
+WriteOutcome OutcomeOf(DeleteOutcome outcome)
+{
+    switch (outcome) {
+    case DeleteOutcome::Deleted: return WriteOutcome::Written;
+    case DeleteOutcome::Unconfirmed: return WriteOutcome::Unconfirmed;
+    case DeleteOutcome::Changed: return WriteOutcome::Changed;
+    case DeleteOutcome::Gone: return WriteOutcome::Gone;
+    default: return WriteOutcome::Failed;
+    }
+}
+
+int OutcomeText(WriteOutcome outcome, FileKind kind)
+{
+    switch (outcome) {
+    case WriteOutcome::Written: return 0;
+    case WriteOutcome::Unconfirmed: return kTextNotConfirmed;
+    // A journal's record is the one the operator was asked about; any other
+    // file is a list the screen shows anew.
+    case WriteOutcome::Changed: return kind == FileKind::Journal ? kTextRecordChanged : kTextCardChanged;
+    case WriteOutcome::Gone: return kind == FileKind::ListedFile ? kTextAlreadyGone : kTextCardChanged;
+    case WriteOutcome::NameTaken:
+        switch (kind) {
+        case FileKind::WheelTypes: return kTextWheelNameTaken;
+        case FileKind::DiscTypes: return kTextDiscNameTaken;
+        case FileKind::ToleranceSets: return kTextToleranceNameTaken;
+        default: return kTextNameTaken;
+        }
+    case WriteOutcome::Unreadable:
+        if (kind == FileKind::Journal) return kTextJournalUnreadable;
+        return kind == FileKind::Settings ? kTextSettingsUnreadable : kTextCardFailing;
+    case WriteOutcome::HeldReadOnly:
+        if (IsCatalogue(kind)) return kTextCatalogueReadOnly;
+        return kind == FileKind::Sensors ? kTextSensorsReadOnly : kTextJournalReadOnly;
+    case WriteOutcome::HeldFailing: return kTextCardFailing;
+    case WriteOutcome::HeldCardFull: return kTextCardFull;
+    case WriteOutcome::HeldNoCopyName: return kTextNoCopyName;
+    case WriteOutcome::HeldAmbiguous:
+        if (IsCatalogue(kind)) return kTextCataloguesDifferInCase;
+        return kind == FileKind::Sensors ? kTextSensorsDifferInCase : kTextJournalsDifferInCase;
+    default: return kTextSaveFailed;
+    }
+}
+
+WriteOutcome CheckAsListed(LPCWSTR path, const ListedFile& listed)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(path, &found);
+    if (find == INVALID_HANDLE_VALUE) return IsGoneError(GetLastError()) ? WriteOutcome::Gone : WriteOutcome::Failed;
+    FindClose(find);
+    const ListedFile now = ListedFileOf(found);
+    const bool same = listed.listed && now.sizeHigh == listed.sizeHigh && now.sizeLow == listed.sizeLow &&
+                      now.written.dwLowDateTime == listed.written.dwLowDateTime &&
+                      now.written.dwHighDateTime == listed.written.dwHighDateTime;
+    return same ? WriteOutcome::Written : WriteOutcome::Changed;
+}
+
+WriteOutcome CheckNameFree(LPCWSTR path)
+{
+    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) return WriteOutcome::NameTaken;
+    return IsGoneError(GetLastError()) ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+// ---------------------------------------------------------------- types
+
+void ApplyType(ParamBlock& p, const WheelTypeRecord& r)
+{
+    CopyText(p.wheelTypeName, r.name);
+    CopyText(p.qavReferName, r.referName);
+    CopyText(p.qavSchemeName, r.schemeName);
+    CopyText(p.qavToleranceName, r.toleranceName);
+    // "L16" belongs to the handheld, not to a type.
+    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
+        if (k != DIM_L16) p.dimensions[k] = r.dimensions[k];
+    p.option1 = r.option1;
+    p.option2 = r.option2;
+    p.option3 = r.option3;
+    p.wheelTypeOption = r.wheelTypeOption;
+    std::memcpy(p.switches, r.switches, sizeof p.switches);
+}
+
+void ApplyType(ParamBlock& p, const DiskTypeRecord& r)
+{
+    CopyText(p.discTypeName, r.name);
+    CopyText(p.qodReferName, r.referName);
+    CopyText(p.qodSchemeName, r.schemeName);
+    CopyText(p.qodToleranceName, r.toleranceName);
+    p.discL1 = r.discL1;
+    p.discL2 = r.discL2;
+    std::memcpy(p.discSwitches, r.switches, sizeof p.discSwitches);
+    p.discOption1 = r.discOption1;
+    p.discHeadMode = r.headMode;
+}
+
+void TypeValuesFromBlock(WheelTypeRecord& r, const ParamBlock& p)
+{
+    // "L16" is not part of a type: its slot stays 0.
+    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) r.dimensions[k] = k == DIM_L16 ? 0 : p.dimensions[k];
+    r.option1 = p.option1;
+    r.option2 = p.option2;
+    r.option3 = p.option3;
+    r.wheelTypeOption = p.wheelTypeOption;
+    std::memcpy(r.switches, p.switches, sizeof r.switches);
+}
+
+void TypeValuesFromBlock(DiskTypeRecord& r, const ParamBlock& p)
+{
+    r.discL1 = p.discL1;
+    r.discL2 = p.discL2;
+    std::memcpy(r.switches, p.discSwitches, sizeof r.switches);
+    r.discOption1 = p.discOption1;
+    r.headMode = p.discHeadMode;
+}

@@ -1,0 +1,373 @@
+// Every screen that writes a stored file, with each act it offers, on four
+// cards: the card it read (every file as it is written today, byte for byte),
+// another card put in under the open screen, its own card with a file a
+// computer changed meanwhile, and one whose files a cut-off save holds back.
+// On the others nothing the screen never showed may be lost: every file stays
+// as that card holds it, the operator is told which, and the list shows the
+// card's current entry.
+
+#include <map>
+
+#include "dialogs/ToleranceEditorDlg.h"
+#include "dialogs/TypeCatalogDlg.h"
+#include "dialogs/TypeItemDlg.h"
+#include "journal/JournalListDlg.h"
+#include "scheme/SchemeFile.h"
+#include "scheme/ui/ReferListDlg.h"
+#include "scheme/ui/SchemeEditDlg.h"
+#include "scheme/ui/SchemeListDlg.h"
+#include "sensor/ui/BTDeviceListDlg.h"
+#include "settings/StoredModels.h"
+#include "tests/dialogs/SettingsScreenTestSupport.h"
+
+using namespace qtest;
+
+namespace {
+
+using Files = std::map<std::u16string, std::string>;
+enum Card { kAsRead, kSwapped, kByComputer, kHeldBack };
+const char* const kCardNames[] = {"the card as read", "another card put in", "a file changed by a computer",
+                                  "files held back by a cut-off save"};
+
+const std::u16string kSensors = kProgramFolder + u"BTDevice.qav";
+const std::u16string kRefer2 = kProgramFolder + u"Refer\\a2.ref";
+const std::u16string kScheme2 = kProgramFolder + u"Schemes\\A scheme 2.sch";
+const std::u16string kNewScheme = kProgramFolder + u"Schemes\\New scheme.sch";
+const std::u16string kJournal2 = kProgramFolder + u"DB\\A jour 2.qav";
+
+WheelTypeRecord Type(const char16_t* name, LONG base)
+{
+    WheelTypeRecord r{};
+    for (auto [field, text] : {std::pair{r.name, name}, {r.referName, u"A ref"}, {r.schemeName, u"A scheme"},
+                               {r.toleranceName, u"Demo"}})
+        CopyName(field, text);
+    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) r.dimensions[k] = k == DIM_L16 ? 0 : base + k;
+    r.option1 = r.option2 = r.option3 = r.wheelTypeOption = 1;
+    for (BYTE& s : r.switches) s = 1;
+    return r;
+}
+DopuskQavRecord Set(const char16_t* name, LONG base)
+{
+    DopuskQavRecord r{};
+    CopyName(r.name, name);
+    for (int i = 0; i < QAV_LIMIT_COUNT; ++i) r.upper[i] = base + i;
+    return r;
+}
+BTDeviceRecord Sensor(const char16_t* name, const char16_t* address)
+{
+    BTDeviceRecord r{1, {}, {}, {}};
+    qplat::CopyField(r.name, std::size(r.name), name);
+    qplat::CopyField(r.address, std::size(r.address), address);
+    SerialFromSensorName(r.name, std::size(r.name), r.serial, std::size(r.serial));
+    return r;
+}
+// The row of a list whose column holds `text`.
+Step TapNamed(int listId, int column, std::u16string text)
+{
+    return [=](HWND dlg) {
+        const std::vector<std::u16string> cells = Column(GetDlgItem(dlg, listId), column);
+        for (size_t row = 0; row < cells.size(); ++row)
+            if (cells[row] == text) TapCell(GetDlgItem(dlg, listId), static_cast<int>(row), 0);
+    };
+}
+// Notes the text of the box in front, if one is, and closes it.
+Step Told(std::u16string* text)
+{
+    return [text](HWND front) {
+        if (!GetDlgItem(front, kBoxText)) return;
+        *text = WindowText(GetDlgItem(front, kBoxText));
+        PostCommand(front, kBoxFirst);
+    };
+}
+
+// Closes an editor a refusal kept open.
+Step CloseEditor()
+{
+    return [](HWND front) {
+        const bool editor = (CTypeItemDlg::Current() && front == CTypeItemDlg::Current()->m_hWnd) ||
+                            (CSchemeEditDlg::Current() && front == CSchemeEditDlg::Current()->m_hWnd);
+        if (editor) Close()(front);
+    };
+}
+
+class StoredFilesScreens : public SettingsScreenTest {
+protected:
+    void SetUp() override
+    {
+        SettingsScreenTest::SetUp();
+        saved = g_typeItemScreens;
+        // Each of the editor's settings screens changes "L1" in the file.
+        const SettingsScreenOpener l1 = [](HINSTANCE, HWND) -> BOOL {
+            CParamFile file;
+            ParamBlock p{};
+            file.Load(&p);
+            p.dimensions[DIM_L1] = 123456;
+            return file.Save(&p);
+        };
+        g_typeItemScreens = {l1, l1, l1};
+        newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
+        ParamBlock a = Params(1, 1), b = Params(1, 1);
+        ApplyType(a, Type(u"A type 1", 1000));
+        CopyName(a.qavJournalName, u"A jour");
+        ApplyType(b, Type(u"B type 1", 5000));
+        for (auto [field, name] : {std::pair{&ParamBlock::qavReferName, u"B ref"}, {&ParamBlock::qavToleranceName, u"B tol 1"},
+                                   {&ParamBlock::qavJournalName, u"B jour"}})
+            CopyName(b.*field, name);
+        const std::vector<BTDeviceRecord> sensorsA = {Sensor(u"LX412 10001", u"00a0a0a0a001"),
+                                                      Sensor(u"LX412 10002", u"00a0a0a0a002")};
+        qplat::CopyField(a.qavSensors[0].name, 12, u"LX412 10001");
+        cards[kAsRead] = {
+            {kParamPath, Bytes(a)},
+            {kWheelTypePath, Bytes(std::vector<WheelTypeRecord>{Type(u"A type 1", 1000), Type(u"A type 2", 2000),
+                                                                 Type(u"A type 3", 3000)})},
+            {kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 100), Set(u"A tol 2", 200)})},
+            {kSensors, Bytes(sensorsA)},
+            {kProgramFolder + u"Refer\\a1.ref", "A ref\r\n1000;500\r\n"}, {kRefer2, "A ref 2\r\n1000;600\r\n"},
+            {kProgramFolder + u"Schemes\\A scheme.sch", Scheme(u"A scheme")}, {kScheme2, Scheme(u"A scheme 2")},
+            {kProgramFolder + u"DB\\A jour.qav", ""}, {kJournal2, std::string(32, 'j')},
+        };
+        std::vector<WheelTypeRecord> typesB;
+        std::vector<DopuskQavRecord> setsB = {Set(u"Demo", 0)};
+        for (const char16_t* n : {u"B type 1", u"B type 2", u"B type 3", u"B type 4", u"B type 5"}) typesB.push_back(Type(n, 5000));
+        for (const char16_t* n : {u"B tol 1", u"B tol 2", u"B tol 3", u"B tol 4"}) setsB.push_back(Set(n, 300));
+        cards[kSwapped] = {
+            {kParamPath, Bytes(b)}, {kWheelTypePath, Bytes(typesB)}, {kDopuskQavPath, Bytes(setsB)},
+            {kSensors, Bytes(std::vector<BTDeviceRecord>{Sensor(u"QUN 20001", u"00b0b0b0b001"), Sensor(u"QEM 20002", u"00b0b0b0b002"),
+                                                         Sensor(u"LX412 20003", u"00b0b0b0b003")})},
+            {kProgramFolder + u"Refer\\b1.ref", "B ref\r\n1000;700\r\n"}, {kNewScheme, Scheme(u"New scheme")},
+            {kProgramFolder + u"Schemes\\B scheme.sch", Scheme(u"B scheme")}, {kProgramFolder + u"DB\\B jour.qav", ""},
+        };
+        // The computer changes the second entry of every list and adds one.
+        Files& pc = cards[kByComputer] = cards[kAsRead];
+        pc[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{Type(u"A type 1", 1000), Type(u"A type 2", 2500),
+                                                                 Type(u"A type 3", 3000), Type(u"PC type", 9000)});
+        pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 150), Set(u"A tol 2", 200),
+                                                                Set(u"PC tol", 900)});
+        pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensorsA[0], Sensor(u"LX412 10002", u"00c0c0c0c002"),
+                                                         Sensor(u"LX412 10009", u"00c0c0c0c009")});
+        pc[kRefer2] = "A ref 2\r\n1000;650;1\r\n";
+        pc[kScheme2] = Scheme(u"A scheme 2") + "\r\n";
+        pc[kJournal2] = std::string(64, 'k');
+        Files& held = cards[kHeldBack] = cards[kAsRead];
+        for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2}) held[file + u".undo"] = "";
+    }
+    // A scheme file of one car of two axles, as the scheme editor writes it.
+    std::string Scheme(const char16_t* name, int axles = 2, int layout = 1)
+    {
+        CSchemeFile file;
+        file.Write(1, axles, 1, name, layout, 1);
+        const std::u16string path = kProgramFolder + u"Schemes\\" + name + u".sch";
+        std::string bytes = root.ReadFile(path);
+        DeleteFileW(path.c_str());
+        return bytes;
+    }
+    void TearDown() override
+    {
+        g_typeItemScreens = saved;
+        SettingsScreenTest::TearDown();
+    }
+    // Puts the card's files in, and takes every other file of the cards out.
+    // A roll-back is put in read-only, as a PC's read-only attribute leaves it.
+    // A file the card already holds as given is left alone.
+    void PutIn(const Files& card)
+    {
+        namespace fs = std::filesystem;
+        for (const Files& any : cards)
+            for (const auto& [path, bytes] : any) {
+                std::error_code ec;
+                fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::add, ec);
+                if (!card.count(path)) DeleteFileW(path.c_str());
+            }
+        for (const auto& [path, bytes] : card) {
+            if (root.Exists(path) && root.ReadFile(path) == bytes) continue;  // untouched, its time too
+            root.WriteFile(path, bytes);
+            if (path.ends_with(u".undo")) fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::remove);
+        }
+    }
+    Files Held()  // every file of any card that the card holds now
+    {
+        Files held;
+        for (const Files& any : cards)
+            for (const auto& file : any)
+                if (root.Exists(file.first)) held[file.first] = root.ReadFile(file.first);
+        return held;
+    }
+
+    Files cards[4];
+    std::string newScheme;
+    TypeItemSettingsScreens saved{};
+};
+
+TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
+{
+    using Types = CTypeCatalogDlg;
+    using Item = CTypeItemDlg;
+    using Tol = CToleranceEditorDlg;
+    // The texts; the last three: a roll-back that cannot be removed (read-only) holds its file back.
+    const int changed = SCREEN_CARD_CHANGED, gone = SCREEN_ALREADY_GONE, catalogue = 50118, sensorList = 50119,
+              journal = SCREEN_CUT_OFF_SAVE_STUCK;
+    ParamBlock a{};
+    std::memcpy(&a, cards[kAsRead][kParamPath].data(), sizeof a);
+    const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
+    const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
+    const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
+    // A setting made current on the wheel devices no longer names the type.
+    auto current = [&](WCHAR(ParamBlock::*field)[PARAM_NAME_CHARS], const char16_t* name, bool typeGoes) {
+        return [=](Files& f) {
+            ParamBlock p = a;
+            CopyName(p.*field, name);
+            if (typeGoes) CopyName(p.wheelTypeName, u"");
+            f[kParamPath] = Bytes(p);
+        };
+    };
+    enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
+    // How each screen runs, where its list shows its entries' names and its
+    // current mark, and the settings field that names the current one.
+    using Current = std::u16string (*)(const ParamBlock&);
+    const struct {
+        BOOL (*run)(HWND owner);
+        int list, name, mark;
+        Current current;
+    } kMarks[] = {
+        {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
+         [](const ParamBlock& p) { return Name(p.wheelTypeName); }},
+        {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
+         [](const ParamBlock& p) { return Name(p.qavToleranceName); }},
+        {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
+         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }},
+        {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
+         [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
+        {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
+         [](const ParamBlock& p) { return Name(p.qavReferName); }},
+        {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
+         [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
+    };
+    const struct {
+        const char* act;
+        Screen screen;
+        std::vector<Step> before, after;  // the taps before the card changes, and after
+        std::function<void(Files&)> asRead;  // what the act writes where it is made
+        int told[4];
+    } acts[] = {
+        {"wheel types: edit, confirm", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
+         [](Files&) {}, {0, changed, changed, catalogue}},
+        {"wheel types: edit, a settings screen, back", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
+         {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0}},
+        {"wheel types: new", kTypes,
+         {Command(Types::kNewId)},
+         {[](HWND e) {
+             SetWindowTextW(GetDlgItem(e, Item::kNameBoxId), u"New A");
+             PostCommand(e, Item::kOkId);
+         }},
+         [&](Files& f) {
+             WheelTypeRecord r = Type(u"New A", 0);
+             TypeValuesFromBlock(r, a);
+             f[kWheelTypePath] += Bytes(r);
+         },
+         {0, changed, changed, catalogue}},
+        {"wheel types: apply", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kApplyId)},
+         [&](Files& f) {
+             ParamBlock p = a;
+             ApplyType(p, types[1]);
+             f[kParamPath] = Bytes(p);
+         },
+         {0, changed, changed, 0}},
+        {"wheel types: delete", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kDeleteId), Answer(true)},
+         [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); },
+         {0, changed, changed, catalogue}},
+        {"tolerance sets: edit, save", kTolerances,
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kEditId)}, {Command(Tol::kSaveId)},
+         [](Files&) {}, {0, changed, changed, catalogue}},
+        {"tolerance sets: new, save", kTolerances,
+         {Command(Tol::kNewId)}, {Command(Tol::kSaveId)},
+         [&](Files& f) {
+             DopuskQavRecord r{};
+             CopyName(r.name, Text(40415).c_str());
+             f[kDopuskQavPath] += Bytes(r);
+         },
+         {0, changed, changed, catalogue}},
+        {"tolerance sets: make current", kTolerances,
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kMakeCurrentId)},
+         current(&ParamBlock::qavToleranceName, u"A tol 1", true), {0, changed, changed, 0}},
+        {"tolerance sets: delete", kTolerances,
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kDeleteId), Answer(true)},
+         [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); },
+         {0, changed, changed, catalogue}},
+        {"paired sensors: select", kSensorList,
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")}, {Command(CBTDeviceListDlg::kSelectId)},
+         [&](Files& f) {
+             ParamBlock p = a;
+             qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10002");
+             qplat::CopyField(p.qavSensors[0].address, 20, sensors[1].address);
+             qplat::CopyField(p.qavSensors[0].pin, 5, sensors[1].serial);
+             f[kParamPath] = Bytes(p);
+         },
+         {0, changed, changed, 0}},
+        {"paired sensors: delete", kSensorList,
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")},
+         {Command(CBTDeviceListDlg::kDeleteId), Answer(true)},
+         [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); },
+         {0, changed, changed, sensorList}},
+        {"schemes: make current", kSchemes,
+         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")}, {Command(CSchemeListDlg::kMakeCurrentId)},
+         current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0}},
+        {"schemes: delete", kSchemes,
+         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")},
+         {Command(CSchemeListDlg::kDeleteId), Answer(true)},
+         [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0}},
+        {"schemes: new, confirm", kSchemes,
+         {Command(CSchemeListDlg::kNewId)}, {Command(CSchemeEditDlg::kSaveId)},
+         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0, 0}},
+        {"reference profiles: make current", kReferences,
+         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kMakeCurrentId)},
+         current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0}},
+        {"reference profiles: delete", kReferences,
+         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kDeleteId), Answer(true)},
+         [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0}},
+        {"journals: make current", kJournals,
+         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")}, {Command(CJournalListDlg::kMakeCurrentId)},
+         current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0}},
+        {"journals: delete", kJournals,
+         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")},
+         {Command(CJournalListDlg::kDeleteId), Answer(true)},
+         [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal}},
+    };
+    for (const auto& act : acts) {
+        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack}) {
+            SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
+            PutIn(cards[kAsRead]);
+            std::u16string told;
+            const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
+            std::u16string marked = u"(none)";
+            std::vector<std::u16string> shown;
+            const Step mark = [&](HWND dlg) {
+                const HWND list = GetDlgItem(dlg, kMarks[act.screen].list);
+                const std::vector<std::u16string> marks = Column(list, kMarks[act.screen].mark);
+                shown = Column(list, kMarks[act.screen].name);
+                for (size_t row = 0; row < marks.size(); ++row)
+                    if (!marks[row].empty()) marked = shown[row];
+            };
+            Steps(Join(Join(act.before, {change}), Join(act.after, {Told(&told), CloseEditor(), mark, Close()})));
+            kMarks[act.screen].run(owner);
+            Files expected = cards[card];
+            if (act.told[card] == 0) act.asRead(expected);  // made
+            EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
+            // The list marks the card's current entry, where it lists it.
+            ParamBlock p{};
+            std::memcpy(&p, expected[kParamPath].data(), sizeof p);
+            const std::u16string current = kMarks[act.screen].current(p);
+            EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+            const Files held = Held();
+            for (const auto& [path, bytes] : expected)
+                EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);
+            for (const auto& [path, bytes] : held)
+                EXPECT_TRUE(expected.count(path)) << "no file made: " << qplat::ToUtf8(path);
+        }
+    }
+}
+
+}  // namespace
