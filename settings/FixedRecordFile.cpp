@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/WinKernel.h"
+#include "platform/WinText.h"
 
 namespace {
 
@@ -295,8 +297,18 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
         Close();
         return 0;
     }
-    const bool whole = (!missing || OpenAs(path, GENERIC_READ | GENERIC_WRITE, true)) &&
-                       WriteChanges(changes, kept, appended, end);
+    if (missing) {
+        // Made new: a file that came meanwhile (a PC, another writer) is none
+        // of this group's, and its roll-back must not be applied to it.
+        m_file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (!IsOpen()) {
+            m_file = nullptr;
+            rollBack.Remove();
+            return 0;
+        }
+    }
+    const bool whole = WriteChanges(changes, kept, appended, end);
     Close();
     if (whole) {
         // Gone, only its folder not yet kept by the card: the group stands.
@@ -320,7 +332,9 @@ void CFixedRecordFile::UndoFailedGroup(LPCWSTR path, bool made)
     if (OpenAs(path, GENERIC_READ, false)) {
         const bool empty = HeldSize() == 0;
         Close();
-        if (empty) DeleteFileW(path);
+        if (empty && !DeleteFileW(path) && GetLastError() != ERROR_CHANGE_NOT_CONFIRMED)
+            std::fprintf(stderr, "Qav5_PA: %s: made by a save that failed, left empty: it cannot be removed\n",
+                         qplat::ToUtf8(path).c_str());
     }
 }
 

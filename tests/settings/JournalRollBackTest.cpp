@@ -304,7 +304,7 @@ TEST_F(JournalRollBackTest, WhereNoCopyOfTheJournalAsFoundCanBeKeptNothingIsCut)
 // last step the card did not confirm.
 struct PowerCutWrite {
     const char* what;
-    const char* file;  // the record file it writes, below the program folder; nullptr: a whole-file rewrite
+    const char* file;  // the record file a group writes, below the program folder; nullptr: a whole-file rewrite
     int minCases;      // the shapes the model tells at least
     void (*arrange)();
     int (*write)();
@@ -427,7 +427,7 @@ const PowerCutWrite kPowerCutWrites[] = {
      [] { return ReplaceWheels(6, 0, 2); }},
     {"SeveralWheelsAppended", "DB/J.qav", 186, ThreeWheels, [] { return AppendWheels(8); },
      [] { return AppendWheels(4); }},
-    {"BrowserDeletesARecord", "DB/J.qav", 49, ThreeWheels, DeleteFirstWheel, DeleteFirstWheel},
+    {"BrowserDeletesARecord", nullptr, 49, ThreeWheels, DeleteFirstWheel, DeleteFirstWheel},
     {"JournalManagerDeletesAJournal", "DB/J.qav", 4, ThreeWheels,
      [] {
          const std::u16string path = u"\\SDMMC\\Autorun\\DB\\J.qav";
@@ -565,12 +565,9 @@ protected:
             return write.write();
         };
         const qplat::PowerCutRun uncut = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), change);
-        if (!uncut.ran || uncut.result != 1 || uncut.shapes.size() != 1) {
-            // A rewrite whose rename the card did not confirm is not called done.
-            EXPECT_TRUE(unconfirmed && uncut.ran && uncut.result == -1)
-                << "the write did not go through: " << uncut.result << ", " << uncut.shapes.size() << " shapes";
-            return 0;
-        }
+        EXPECT_TRUE(uncut.ran && uncut.result == 1 && uncut.shapes.size() == 1)
+            << "the writes did not go through: " << uncut.result << ", " << uncut.shapes.size() << " shapes";
+        if (!uncut.ran || uncut.result != 1 || uncut.shapes.size() != 1) return 0;
         Expect e;
         e.folders = uncut.before;
         e.whole = FilesOf(uncut.shapes[0]);
@@ -639,11 +636,17 @@ TEST_P(PowerCutTable, EveryCutLeavesTheOldFileOrTheWholeNewOne)
     const qplat::CardShape arranged = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), write.write).before;
     int cases = 0;
     for (From from : {From::SyncedCard, From::SecondInARow, From::AfterAnUnconfirmedSave}) {
-        if (from != From::SyncedCard && write.first == nullptr) continue;
+        // A rewrite whose rename the card did not confirm is told as failed:
+        // there is no rewrite done but unconfirmed to start from.
+        if (from != From::SyncedCard && (write.first == nullptr ||
+                                         (from == From::AfterAnUnconfirmedSave && write.file == nullptr)))
+            continue;
         SCOPED_TRACE(from == From::SyncedCard     ? "from a synced card"
                      : from == From::SecondInARow ? "as the second of two writes in a row"
                                                   : "after a write whose last step the card did not confirm");
-        cases += CutEveryStep(write, from, arranged);
+        const int made = CutEveryStep(write, from, arranged);
+        EXPECT_GT(made, 0);
+        cases += made;
         if (HasFailure()) break;
     }
     EXPECT_GE(cases, write.minCases) << "the model tells fewer shapes than it did";
