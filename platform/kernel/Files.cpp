@@ -445,9 +445,30 @@ std::string FolderOf(const std::string& hostPath)
 
 int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
 {
+    // The folder is opened first and checked to lie below the root, then the
+    // file in it: a folder swapped for a link after the path was resolved
+    // can then never have a file made or cut outside the root.
+    if (hostPath.empty()) {
+        errno = ENOENT;  // a platform file where the platform keeps none
+        return -1;
+    }
+    const size_t slash = hostPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    if (!OpenedBelowRoot(dir)) {
+        ::close(dir);
+        errno = EACCES;
+        return -1;
+    }
     // Without O_NONBLOCK a pipe blocks the open until a writer or reader
     // comes; the type is known only once it is open.
-    const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK | O_NOFOLLOW, static_cast<mode_t>(mode));
+    const std::string leaf = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    const int fd = ::openat(dir, leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW, static_cast<mode_t>(mode));
+    const int openError = errno;
+    ::close(dir);
+    errno = openError;
     if (fd < 0) {
         if (errno == ENXIO)
             errno = EACCES;  // a pipe without a reader, a device without its driver

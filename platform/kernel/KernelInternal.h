@@ -35,9 +35,11 @@ struct ResolvedPath {
     std::u16string leaf;      // last part as stored (or as given when missing)
 };
 ResolvedPath ResolveDevicePath(const std::u16string& devicePath);
-// Whether the file open as `fd` lies below the device root, asked of the
-// kernel after the open: what a link made on the way since the path was
-// resolved would have led elsewhere.
+// Whether the file or folder open as `fd` lies below the device root, asked
+// of the kernel after the open. A regular file is opened inside its folder
+// once the folder passed this check, so a link made on the way since the
+// path was resolved can neither make nor cut a file outside the root; other
+// calls (rename, delete, folder making) act on the path as resolved.
 bool OpenedBelowRoot(int fd);
 
 // Case folding used for every name comparison of the file system and registry.
