@@ -468,6 +468,20 @@ TEST_F(TypeCatalog, ClosingTheEditorWritesNoCatalogueAndTheSettingsComeBack)
         EXPECT_EQ(root.ReadFile(kDiskTypePath), catalog);
         EXPECT_EQ(root.ReadFile(kParamPath), Bytes(before)) << "unit system " << int(unit);
     }
+    // A file that cannot be read back after a screen is said so.
+    g_typeItemScreens.dimensions = [](HINSTANCE instance, HWND owner) {
+        const BOOL done = ChangeDimensions(instance, owner);
+        qplat::FailFileReadsAfter(0);
+        return done;
+    };
+    std::u16string told;
+    Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId),
+         [&](HWND box) {
+             qplat::FailFileReadsAfter(-1);
+             Answer(true, &told)(box);
+         },
+         Command(Item::kBackId), Close()});
+    EXPECT_EQ(told, Text(50122));
 }
 
 TEST_F(TypeCatalog, ADiscEntryIsWrittenFromTheDiscSettings)
@@ -617,8 +631,13 @@ TEST_F(TypeCatalog, WithAnEmptyCatalogueAnyNameIsAcceptedAndTheFileMade)
 {
     ASSERT_FALSE(root.Exists(kDiskTypePath));
     WriteParams(Params(4, 1));
-    Run({Command(Catalog::kNewId), NameAndOk(u"A name far longer than the forty-nine characters a field keeps"),
-         Close()});
+    bool madeByReading = true;
+    Run({[&](HWND dlg) {
+             madeByReading = root.Exists(kDiskTypePath);
+             PostCommand(dlg, Catalog::kNewId);
+         },
+         NameAndOk(u"A name far longer than the forty-nine characters a field keeps"), Close()});
+    EXPECT_FALSE(madeByReading);
     const auto types = Records<DiskTypeRecord>(root.ReadFile(kDiskTypePath));
     ASSERT_EQ(types.size(), 1u);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Name(types[0].name), u"A name far longer than the forty-nine characters "),
