@@ -604,12 +604,8 @@ TEST_F(ToleranceEditor, MakeCurrentThatCannotSaveMovesNoMark)
                  TapCell(SetList(dlg), 0, 0);
                  fail(0);
              },
-             Command(Dlg::kMakeCurrentId),
-             [&](HWND box) {
-                 qplat::FailFileWritesAfter(-1);
-                 qplat::FailFileReadsAfter(-1);
-                 Answer(true, &message)(box);
-             },
+             Command(Dlg::kMakeCurrentId), [](HWND) { qplat::FailFileWritesAfter(-1); qplat::FailFileReadsAfter(-1); },
+             Answer(true, &message),
              [&](HWND dlg) {
                  marks = Column(SetList(dlg), 1);
                  current = Dlg::Current()->CurrentSet();

@@ -26,10 +26,8 @@ WheelTypeRecord WheelType(const char16_t* name, LONG base)
     CopyName(r.schemeName, u"Train A");
     CopyName(r.toleranceName, u"Tol A");
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) r.dimensions[k] = k == DIM_L16 ? 0 : base + 1000 * k;
-    r.option1 = 2;
+    r.option1 = r.option3 = r.wheelTypeOption = 2;
     r.option2 = 3;
-    r.option3 = 2;
-    r.wheelTypeOption = 2;
     for (int k = 0; k < PARAM_SWITCH_COUNT; ++k) r.switches[k] = k % 3 == 0 ? 2 : 1;
     return r;
 }
@@ -43,12 +41,8 @@ DiskTypeRecord DiskType(const char16_t* name, LONG base)
     CopyName(r.toleranceName, u"Tol D");
     r.discL1 = base;
     r.discL2 = base + 5;
-    r.switches[0] = 2;
-    r.switches[1] = 1;
-    r.switches[2] = 2;
-    r.switches[3] = 1;
-    r.discOption1 = 1;
-    r.headMode = 1;
+    for (int k = 0; k < 4; ++k) r.switches[k] = k % 2 ? 1 : 2;
+    r.discOption1 = r.headMode = 1;
     return r;
 }
 
@@ -395,10 +389,7 @@ TEST_F(TypeCatalog, NewTakesTheSettingsScreensValuesAndLeavesTheSettingsFileAsIt
         // The new entry: the name, the lists' choices, and the settings as
         // the screens left them, with "L16" not carried.
         WheelTypeRecord expected{};
-        CopyName(expected.name, u"Wheel B");
-        CopyName(expected.referName, u"");  // no reference profiles, schemes or sets on this card
-        CopyName(expected.schemeName, u"");
-        CopyName(expected.toleranceName, u"");
+        CopyName(expected.name, u"Wheel B");  // no reference profiles, schemes or sets on this card: no names
         for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) expected.dimensions[k] = k == DIM_L16 ? 0 : before.dimensions[k];
         expected.dimensions[DIM_L1] = 123456;
         expected.option1 = before.option1;
@@ -475,12 +466,8 @@ TEST_F(TypeCatalog, ClosingTheEditorWritesNoCatalogueAndTheSettingsComeBack)
         return done;
     };
     std::u16string told;
-    Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId),
-         [&](HWND box) {
-             qplat::FailFileReadsAfter(-1);
-             Answer(true, &told)(box);
-         },
-         Command(Item::kBackId), Close()});
+    Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId), [](HWND) { qplat::FailFileReadsAfter(-1); },
+         Answer(true, &told), Command(Item::kBackId), Close()});
     EXPECT_EQ(told, Text(50122));
 }
 
