@@ -21,10 +21,9 @@ using Item = CTypeItemDlg;
 WheelTypeRecord WheelType(const char16_t* name, LONG base)
 {
     WheelTypeRecord r{};
-    CopyName(r.name, name);
-    CopyName(r.referName, u"Ref wheel");
-    CopyName(r.schemeName, u"Train A");
-    CopyName(r.toleranceName, u"Tol A");
+    for (auto [field, text] : {std::pair{r.name, name}, {r.referName, u"Ref wheel"}, {r.schemeName, u"Train A"},
+                               {r.toleranceName, u"Tol A"}})
+        CopyName(field, text);
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) r.dimensions[k] = k == DIM_L16 ? 0 : base + 1000 * k;
     r.option1 = r.option3 = r.wheelTypeOption = 2;
     r.option2 = 3;
@@ -35,10 +34,9 @@ WheelTypeRecord WheelType(const char16_t* name, LONG base)
 DiskTypeRecord DiskType(const char16_t* name, LONG base)
 {
     DiskTypeRecord r{};
-    CopyName(r.name, name);
-    CopyName(r.referName, u"Ref disc");
-    CopyName(r.schemeName, u"Disc train");
-    CopyName(r.toleranceName, u"Tol D");
+    for (auto [field, text] : {std::pair{r.name, name}, {r.referName, u"Ref disc"}, {r.schemeName, u"Disc train"},
+                               {r.toleranceName, u"Tol D"}})
+        CopyName(field, text);
     r.discL1 = base;
     r.discL2 = base + 5;
     for (int k = 0; k < 4; ++k) r.switches[k] = k % 2 ? 1 : 2;
@@ -49,10 +47,9 @@ DiskTypeRecord DiskType(const char16_t* name, LONG base)
 // What applying a wheel type does to a block.
 ParamBlock Applied(ParamBlock p, const WheelTypeRecord& r)
 {
-    CopyName(p.wheelTypeName, r.name);
-    CopyName(p.qavReferName, r.referName);
-    CopyName(p.qavSchemeName, r.schemeName);
-    CopyName(p.qavToleranceName, r.toleranceName);
+    for (auto [field, name] : {std::pair{p.wheelTypeName, r.name}, {p.qavReferName, r.referName},
+                               {p.qavSchemeName, r.schemeName}, {p.qavToleranceName, r.toleranceName}})
+        CopyName(field, name);
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
         if (k != DIM_L16) p.dimensions[k] = r.dimensions[k];
     p.option1 = r.option1;
