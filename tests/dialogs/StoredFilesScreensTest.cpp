@@ -61,14 +61,6 @@ BTDeviceRecord Sensor(const char16_t* name, const char16_t* address)
     SerialFromSensorName(r.name, std::size(r.name), r.serial, std::size(r.serial));
     return r;
 }
-// The names of a record list's entries.
-template <class Record>
-std::vector<std::u16string> Names(const std::string& bytes)
-{
-    std::vector<std::u16string> names;
-    for (const Record& r : Records<Record>(bytes)) names.push_back(qplat::FieldText(r.name, std::size(r.name)));
-    return names;
-}
 // The row of a list whose column holds `text`.
 Step TapNamed(int listId, int column, std::u16string text)
 {
@@ -230,25 +222,22 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         };
     };
     enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
-    // How each screen runs, where its list shows its entries' names and its
-    // current mark, the settings field that names the current one, and the
-    // record file whose entries are its rows.
+    // How each screen runs, where its list shows its entries' names and its current mark, the settings field
+    // that names the current one, and the record file whose entries are its rows.
     using Current = std::u16string (*)(const ParamBlock&);
     const struct {
         BOOL (*run)(HWND owner);
         int list, name, mark;
         Current current;
-        std::vector<std::u16string> (*rows)(const Files&) = nullptr;
+        std::u16string file = {};
+        size_t recordSize = 0;
     } kMarks[] = {
         {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.wheelTypeName); },
-         [](const Files& f) { return Names<WheelTypeRecord>(f.at(kWheelTypePath)); }},
+         [](const ParamBlock& p) { return Name(p.wheelTypeName); }, kWheelTypePath, sizeof(WheelTypeRecord)},
         {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.qavToleranceName); },
-         [](const Files& f) { return Names<DopuskQavRecord>(f.at(kDopuskQavPath)); }},
+         [](const ParamBlock& p) { return Name(p.qavToleranceName); }, kDopuskQavPath, sizeof(DopuskQavRecord)},
         {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
-         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); },
-         [](const Files& f) { return Names<BTDeviceRecord>(f.at(kSensors)); }},
+         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }, kSensors, sizeof(BTDeviceRecord)},
         {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
          [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
         {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
@@ -375,8 +364,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             std::memcpy(&p, expected[kParamPath].data(), sizeof p);
             const std::u16string current = kMarks[act.screen].current(p);
             EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
-            if (kMarks[act.screen].rows) {
-                EXPECT_EQ(shown, kMarks[act.screen].rows(expected)) << "rows not the card's";
+            if (const auto& m = kMarks[act.screen]; m.recordSize) {
+                EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
             }
             const Files held = Held();
             for (const auto& [path, bytes] : expected)

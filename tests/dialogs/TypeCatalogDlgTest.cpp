@@ -44,6 +44,15 @@ DiskTypeRecord DiskType(const char16_t* name, LONG base)
     return r;
 }
 
+// Tolerance sets that have only their names.
+template <class Set>
+std::string NamedSets(std::initializer_list<const char16_t*> names)
+{
+    std::vector<Set> sets;
+    for (const char16_t* name : names) CopyName(sets.emplace_back().name, name);
+    return Bytes(sets);
+}
+
 // What applying a wheel type does to a block.
 ParamBlock Applied(ParamBlock p, const WheelTypeRecord& r)
 {
@@ -237,10 +246,9 @@ TEST_F(TypeCatalog, ApplyingADiscTypeCopiesItsFields)
     WriteParams(before);
     Run({Select(0), Command(Catalog::kApplyId), Close()});
     ParamBlock expected = before;
-    CopyName(expected.discTypeName, d.name);
-    CopyName(expected.qodReferName, d.referName);
-    CopyName(expected.qodSchemeName, d.schemeName);
-    CopyName(expected.qodToleranceName, d.toleranceName);
+    for (auto [field, name] : {std::pair{expected.discTypeName, d.name}, {expected.qodReferName, d.referName},
+                               {expected.qodSchemeName, d.schemeName}, {expected.qodToleranceName, d.toleranceName}})
+        CopyName(field, name);
     expected.discL1 = d.discL1;
     expected.discL2 = d.discL2;
     std::memcpy(expected.discSwitches, d.switches, 4);
@@ -408,10 +416,7 @@ TEST_F(TypeCatalog, EditStartsFromTheEntryAndWritesItBackInPlace)
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Disc train", 1, 4), 1);
     root.WriteFile(kProgramFolder + u"Refer\\r0.ref", "Ref 0\r\n1000;500\r\n");
     root.WriteFile(kProgramFolder + u"Refer\\r1.ref", "Ref wheel\r\n1000;500\r\n");
-    DopuskQavRecord tol0{}, tolA{};
-    CopyName(tol0.name, u"Tol 0");
-    CopyName(tolA.name, u"Tol A");
-    root.WriteFile(kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{tol0, tolA}));
+    root.WriteFile(kDopuskQavPath, NamedSets<DopuskQavRecord>({u"Tol 0", u"Tol A"}));
 
     for (BYTE unit : {1, 2}) {
         const WheelTypeRecord a = WheelType(u"A", 1000), b = WheelType(u"B", 2000);
@@ -457,10 +462,9 @@ TEST_F(TypeCatalog, ClosingTheEditorWritesNoCatalogueAndTheSettingsComeBack)
         EXPECT_EQ(root.ReadFile(kParamPath), Bytes(before)) << "unit system " << int(unit);
     }
     // A file that cannot be read back after a screen is said so.
-    g_typeItemScreens.dimensions = [](HINSTANCE instance, HWND owner) {
-        const BOOL done = ChangeDimensions(instance, owner);
-        qplat::FailFileReadsAfter(0);
-        return done;
+    g_typeItemScreens.dimensions = [](HINSTANCE i, HWND o) {
+        const BOOL done = ChangeDimensions(i, o);
+        return qplat::FailFileReadsAfter(0), done;
     };
     std::u16string told;
     Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId), [](HWND) { qplat::FailFileReadsAfter(-1); },
@@ -474,10 +478,7 @@ TEST_F(TypeCatalog, ADiscEntryIsWrittenFromTheDiscSettings)
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Wheel train", 1, 1), 1);
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Disc 0", 1, 4), 1);
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Disc train", 1, 4), 1);
-    DopuskQodRecord tol0{}, tolD{};
-    CopyName(tol0.name, u"Tol 0");
-    CopyName(tolD.name, u"Tol D");
-    root.WriteFile(kDopuskQodPath, Bytes(std::vector<DopuskQodRecord>{tol0, tolD}));
+    root.WriteFile(kDopuskQodPath, NamedSets<DopuskQodRecord>({u"Tol 0", u"Tol D"}));
     const DiskTypeRecord d = DiskType(u"Disc 1", 100000);
     WriteDiskTypes({d});
     ParamBlock before = Params(4, 1);
@@ -516,10 +517,7 @@ TEST_F(TypeCatalog, ADiscEntryIsWrittenFromTheDiscSettings)
 
 TEST_F(TypeCatalog, AListWithoutTheEntrysNameFallsBackToItsFirstEntryButTheReferenceIsKept)
 {
-    DopuskQavRecord tol0{}, tolA{};
-    CopyName(tol0.name, u"Tol 0");
-    CopyName(tolA.name, u"Tol A");
-    root.WriteFile(kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{tol0, tolA}));
+    root.WriteFile(kDopuskQavPath, NamedSets<DopuskQavRecord>({u"Tol 0", u"Tol A"}));
     root.WriteFile(kProgramFolder + u"Refer\\r0.ref", "Ref 0\r\n1000;500\r\n");
     WheelTypeRecord a = WheelType(u"A", 1000);
     CopyName(a.toleranceName, u"Deleted set");
@@ -616,10 +614,7 @@ TEST_F(TypeCatalog, WithAnEmptyCatalogueAnyNameIsAcceptedAndTheFileMade)
     ASSERT_FALSE(root.Exists(kDiskTypePath));
     WriteParams(Params(4, 1));
     bool madeByReading = true;
-    Run({[&](HWND dlg) {
-             madeByReading = root.Exists(kDiskTypePath);
-             PostCommand(dlg, Catalog::kNewId);
-         },
+    Run({[&](HWND dlg) { madeByReading = root.Exists(kDiskTypePath); PostCommand(dlg, Catalog::kNewId); },
          NameAndOk(u"A name far longer than the forty-nine characters a field keeps"), Close()});
     EXPECT_FALSE(madeByReading);
     const auto types = Records<DiskTypeRecord>(root.ReadFile(kDiskTypePath));
