@@ -597,7 +597,10 @@ void CToleranceEditorDlg::OnMakeCurrent()
         SetFocus(m_setList.m_hWnd);
         return;
     }
-    // Made current only while the card holds the set as listed.
+    // Made current only while the card holds the set as listed, by its own
+    // name: the check reads the card again, and its rows may lie elsewhere.
+    WCHAR name[kNameChars] = {};
+    CopyName(name, SetName(m_selected));
     const WriteOutcome held = m_qod ? m_qodSets.Holds(m_qodSets.At(m_selected)) : m_qavSets.Holds(m_qavSets.At(m_selected));
     if (held != WriteOutcome::Written) {
         TellOutcome(held, FileKind::ToleranceSets);
@@ -605,20 +608,21 @@ void CToleranceEditorDlg::OnMakeCurrent()
         return;
     }
     const ParamBlock before = m_params;
-    CopyName(FamilySetName(), SetName(m_selected));
+    CopyName(FamilySetName(), name);
     // Another wheel set than the card's: the selected wheel type no
     // longer describes the settings.
     if (!m_qod && std::memcmp(&m_params, &m_cardParams, sizeof m_params) != 0) CopyName(m_params.wheelTypeName, u"");
-    if (!StoreSettings()) {
+    const bool stored = StoreSettings();
+    if (!stored) {
         m_params = before;
         ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
-        return;
     }
+    // The rows as the card holds them, the current set marked and selected.
     m_nameField.SetText(qplat::FieldText(FamilySetName(), kNameChars).c_str());
-    if (m_current >= 0) m_setList.SetItemText(m_current, 1, u"");
-    m_setList.SetItemText(m_selected, 1, kCurrentMark);
-    m_current = m_selected;
-    m_setList.SelectItem(m_selected);
+    FillSetList();
+    for (int row = SetCount() - 1; row >= 0; --row)
+        if (SameName(SetName(row), name)) m_selected = row;
+    if (m_selected >= 0) m_setList.SelectItem(m_selected);
     ShowSelectedSet();
 }
 

@@ -121,16 +121,6 @@ void CTypeCatalogDlg::GetRowName(int row, WCHAR* name, int chars)
 
 // ---------------------------------------------------------------- applying a type
 
-void CTypeCatalogDlg::ApplyWheelType(int row)
-{
-    if (!m_disc && m_types.HasRow(row)) m_types.ApplyTo(m_params, m_types.At(row));
-}
-
-void CTypeCatalogDlg::ApplyDiskType(int row)
-{
-    if (m_disc && m_types.HasRow(row)) m_types.ApplyTo(m_params, m_types.At(row));
-}
-
 bool CTypeCatalogDlg::ApplyAndSave(const TypeEntry& entry)
 {
     const ParamBlock before = m_params;
@@ -224,10 +214,9 @@ void CTypeCatalogDlg::OnApply()
     }
     // Made current only while the card holds the type as listed.
     const TypeEntry entry = m_types.At(row);
-    if (!StillListed(entry) || !ApplyAndSave(entry)) return;
-    m_nameBox.SetText(qplat::FieldText(CurrentTypeName(), NAME_FIELD_CHARS).c_str());
-    if (m_marked >= 0) m_list.SetItemText(m_marked, 1, u"");
-    m_list.SetItemText(row, 1, kCurrentMark);
-    m_marked = row;
-    m_list.SelectItem(row);
+    if (!StillListed(entry)) return;
+    const bool applied = ApplyAndSave(entry);
+    // The check read the catalogue again: the rows show what the card holds.
+    ShowCardState();
+    if (applied && m_marked >= 0) m_list.SelectItem(m_marked);
 }

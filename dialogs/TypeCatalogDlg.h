@@ -5,7 +5,7 @@
 // current type (marked in the list).
 //
 // The item editor and the screens it opens work on the settings file, which
-// ends as it began whatever those screens wrote.
+// ends as it began whatever those screens wrote, where it can be read back.
 #pragma once
 
 #include "dialogs/CatalogRecords.h"
@@ -42,8 +42,6 @@ public:
     LPCWSTR TitleText();
 
     // ---- the screen's steps
-    void ApplyWheelType(int row);
-    void ApplyDiskType(int row);
     // Creates the list and fills it.
     void FillList(HWND window);
     // Reloads the catalogue from its file and fills the rows.

@@ -273,7 +273,9 @@ void CTypeItemDlg::OnSettingsScreen(SettingsScreenOpener open)
     // The screen works on the settings file: it gets the entry's values,
     // read from the card just before, and the card's block is put back once
     // the screen has ended, so that the entry takes what the screen left
-    // there and the file ends as it began.
+    // there and the file ends as it began. A file that cannot be read back
+    // then gives the entry nothing, and the block goes back only where the
+    // save can still read the card (it never writes over a file unseen).
     if (!open) return;
     const ParamBlock values = m_params;
     if (!ReloadSettings()) {
@@ -292,26 +294,21 @@ void CTypeItemDlg::OnSettingsScreen(SettingsScreenOpener open)
     const bool read = ReloadSettings();
     if (confirmed && read) TakeTypeFields(left, m_params);
     m_params = onCard;
-    if (!read || !StoreSettings()) ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
+    const bool restored = StoreSettings();
+    if (!read)
+        ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
+    else if (!restored)
+        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
     m_params = left;
 }
 
 void CTypeItemDlg::TakeTypeFields(ParamBlock& onto, const ParamBlock& from) const
 {
     TypeEntry entry;
-    if (m_disc) {
-        TypeValuesFromBlock(entry.disk, from);
-        CopyName(entry.disk.name, from.discTypeName);
-        CopyName(entry.disk.referName, from.qodReferName);
-        CopyName(entry.disk.schemeName, from.qodSchemeName);
-        CopyName(entry.disk.toleranceName, from.qodToleranceName);
-    } else {
-        TypeValuesFromBlock(entry.wheel, from);
-        CopyName(entry.wheel.name, from.wheelTypeName);
-        CopyName(entry.wheel.referName, from.qavReferName);
-        CopyName(entry.wheel.schemeName, from.qavSchemeName);
-        CopyName(entry.wheel.toleranceName, from.qavToleranceName);
-    }
+    if (m_disc)
+        TypeFromBlock(entry.disk, from);
+    else
+        TypeFromBlock(entry.wheel, from);
     m_types.ApplyTo(onto, entry);
 }
 

@@ -4,7 +4,8 @@
 // its dimensions, options and switches are those of "param.qav", which the
 // dimension, option and switch screens opened from here edit: around each of
 // them the editor puts its values into "param.qav" and the card's block back
-// afterwards, so that the file ends as it began.
+// afterwards, so that the file ends as it began (but where the file cannot be
+// read back: then it is not written over unseen, and the operator is told).
 #pragma once
 
 #include "dialogs/CatalogRecords.h"

@@ -147,17 +147,11 @@ void CJournalListDlg::GetRowName(int row, WCHAR* name)
 
 int CJournalListDlg::DeleteSelected(int row)
 {
-    WCHAR file[JOURNAL_FILE_NAME_CHARS] = {};
-    m_list.GetItemText(row, 0, file, JOURNAL_FILE_NAME_CHARS);
-    WCHAR path[PROGRAM_FOLDER_CHARS + JOURNAL_FILE_NAME_CHARS + 8];
-    if (!ComposeFilePath(path, PROGRAM_FOLDER_CHARS + JOURNAL_FILE_NAME_CHARS + 8, m_folderPath, u"DB\\", file,
-                         nullptr))
-        return kTextNotDeleted;
     // The file the row showed, as listed: another file of that name now (a
     // PC's, another card's) is not deleted.
+    WCHAR path[kRowPathChars];
     ListedFile listed;
-    for (int i = 0; i < m_fileCount; ++i)
-        if (wcsncmp(m_files[i], file, JOURNAL_FILE_NAME_CHARS) == 0) listed = m_listed[i];
+    if (!RowFile(row, path, listed)) return kTextNotDeleted;
     // Through the record file, so a cut-off save's roll-back goes with the
     // journal and never outlives it.
     CFixedRecordFile journal(CJournalNames::RecordSize(m_params.deviceType));
@@ -179,17 +173,21 @@ void CJournalListDlg::ShowCardState()
     if (m_nameBox.m_hWnd) m_nameBox.SetText(qplat::FieldText(CurrentField(), PARAM_NAME_CHARS).c_str());
 }
 
-WriteOutcome CJournalListDlg::CheckListed(int row)
+bool CJournalListDlg::RowFile(int row, WCHAR (&path)[kRowPathChars], ListedFile& listed)
 {
     WCHAR file[JOURNAL_FILE_NAME_CHARS] = {};
     m_list.GetItemText(row, 0, file, JOURNAL_FILE_NAME_CHARS);
-    WCHAR path[PROGRAM_FOLDER_CHARS + JOURNAL_FILE_NAME_CHARS + 8];
-    if (!ComposeFilePath(path, PROGRAM_FOLDER_CHARS + JOURNAL_FILE_NAME_CHARS + 8, m_folderPath, u"DB\\", file,
-                         nullptr))
-        return WriteOutcome::Failed;
-    ListedFile listed;
+    listed = ListedFile{};
     for (int i = 0; i < m_fileCount; ++i)
         if (wcsncmp(m_files[i], file, JOURNAL_FILE_NAME_CHARS) == 0) listed = m_listed[i];
+    return ComposeFilePath(path, kRowPathChars, m_folderPath, u"DB\\", file, nullptr);
+}
+
+WriteOutcome CJournalListDlg::CheckListed(int row)
+{
+    WCHAR path[kRowPathChars];
+    ListedFile listed;
+    if (!RowFile(row, path, listed)) return WriteOutcome::Failed;
     return CheckAsListed(path, listed);
 }
 

@@ -79,6 +79,10 @@ private:
     int SelectedRow(WCHAR* name);
     // Whether the card holds the row's journal as listed.
     WriteOutcome CheckListed(int row);
+    // The path of a row's journal and the file as the folder listing showed
+    // it (none, where it did not list it); false when the path does not fit.
+    static constexpr size_t kRowPathChars = PROGRAM_FOLDER_CHARS + JOURNAL_FILE_NAME_CHARS + 8;
+    bool RowFile(int row, WCHAR (&path)[kRowPathChars], ListedFile& listed);
     // After a refusal: the card's settings and journals, its current one marked.
     void ShowCardState();
 

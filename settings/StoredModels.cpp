@@ -27,6 +27,8 @@ enum OutcomeTextIds {
     kTextSensorsDifferInCase = 50121,
     kTextSettingsUnreadable = 50122,
     kTextNameTaken = 50123,
+    kTextCatalogueUnreadable = 50125,
+    kTextSensorsUnreadable = 50126,
 };
 
 bool IsCatalogue(FileKind kind)
@@ -89,8 +91,10 @@ int OutcomeText(WriteOutcome outcome, FileKind kind)
         default: return kTextNameTaken;
         }
     case WriteOutcome::Unreadable:
+        if (IsCatalogue(kind)) return kTextCatalogueUnreadable;
+        if (kind == FileKind::Sensors) return kTextSensorsUnreadable;
         if (kind == FileKind::Journal) return kTextJournalUnreadable;
-        return kind == FileKind::Settings ? kTextSettingsUnreadable : kTextCardFailing;
+        return kind == FileKind::Settings ? kTextSettingsUnreadable : kTextSaveFailed;
     case WriteOutcome::HeldReadOnly:
         if (IsCatalogue(kind)) return kTextCatalogueReadOnly;
         return kind == FileKind::Sensors ? kTextSensorsReadOnly : kTextJournalReadOnly;
@@ -125,12 +129,47 @@ WriteOutcome CheckNameFree(LPCWSTR path)
 
 // ---------------------------------------------------------------- types
 
+namespace {
+
+// The names a type gives and the block's fields that hold them: the type's
+// own name first.
+template <class Record>
+struct NameField {
+    WCHAR (Record::*type)[CATALOG_NAME_CHARS];
+    WCHAR (ParamBlock::*block)[PARAM_NAME_CHARS];
+};
+constexpr NameField<WheelTypeRecord> kWheelNames[] = {
+    {&WheelTypeRecord::name, &ParamBlock::wheelTypeName},
+    {&WheelTypeRecord::referName, &ParamBlock::qavReferName},
+    {&WheelTypeRecord::schemeName, &ParamBlock::qavSchemeName},
+    {&WheelTypeRecord::toleranceName, &ParamBlock::qavToleranceName},
+};
+constexpr NameField<DiskTypeRecord> kDiscNames[] = {
+    {&DiskTypeRecord::name, &ParamBlock::discTypeName},
+    {&DiskTypeRecord::referName, &ParamBlock::qodReferName},
+    {&DiskTypeRecord::schemeName, &ParamBlock::qodSchemeName},
+    {&DiskTypeRecord::toleranceName, &ParamBlock::qodToleranceName},
+};
+const auto& NamesOf(const WheelTypeRecord&) { return kWheelNames; }
+const auto& NamesOf(const DiskTypeRecord&) { return kDiscNames; }
+
+template <class Record>
+void ApplyNames(ParamBlock& p, const Record& r)
+{
+    for (const auto& f : NamesOf(r)) CopyText(p.*f.block, r.*f.type);
+}
+
+template <class Record>
+void NamesFromBlock(Record& r, const ParamBlock& p)
+{
+    for (const auto& f : NamesOf(r)) CopyText(r.*f.type, p.*f.block);
+}
+
+}  // namespace
+
 void ApplyType(ParamBlock& p, const WheelTypeRecord& r)
 {
-    CopyText(p.wheelTypeName, r.name);
-    CopyText(p.qavReferName, r.referName);
-    CopyText(p.qavSchemeName, r.schemeName);
-    CopyText(p.qavToleranceName, r.toleranceName);
+    ApplyNames(p, r);
     // "L16" belongs to the handheld, not to a type.
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
         if (k != DIM_L16) p.dimensions[k] = r.dimensions[k];
@@ -143,10 +182,7 @@ void ApplyType(ParamBlock& p, const WheelTypeRecord& r)
 
 void ApplyType(ParamBlock& p, const DiskTypeRecord& r)
 {
-    CopyText(p.discTypeName, r.name);
-    CopyText(p.qodReferName, r.referName);
-    CopyText(p.qodSchemeName, r.schemeName);
-    CopyText(p.qodToleranceName, r.toleranceName);
+    ApplyNames(p, r);
     p.discL1 = r.discL1;
     p.discL2 = r.discL2;
     std::memcpy(p.discSwitches, r.switches, sizeof p.discSwitches);
@@ -172,4 +208,16 @@ void TypeValuesFromBlock(DiskTypeRecord& r, const ParamBlock& p)
     std::memcpy(r.switches, p.discSwitches, sizeof r.switches);
     r.discOption1 = p.discOption1;
     r.headMode = p.discHeadMode;
+}
+
+void TypeFromBlock(WheelTypeRecord& r, const ParamBlock& p)
+{
+    NamesFromBlock(r, p);
+    TypeValuesFromBlock(r, p);
+}
+
+void TypeFromBlock(DiskTypeRecord& r, const ParamBlock& p)
+{
+    NamesFromBlock(r, p);
+    TypeValuesFromBlock(r, p);
 }

@@ -81,6 +81,9 @@ void ApplyType(ParamBlock& block, const DiskTypeRecord& type);
 // The values of a type as the block holds them (its names stay as given).
 void TypeValuesFromBlock(WheelTypeRecord& type, const ParamBlock& block);
 void TypeValuesFromBlock(DiskTypeRecord& type, const ParamBlock& block);
+// The type as the block holds it: its name, the names it gives and its values.
+void TypeFromBlock(WheelTypeRecord& type, const ParamBlock& block);
+void TypeFromBlock(DiskTypeRecord& type, const ParamBlock& block);
 
 // ---- the record lists
 template <class Record>
@@ -95,13 +98,14 @@ public:
     CStoredList(const CStoredList&) = delete;
     CStoredList& operator=(const CStoredList&) = delete;
 
-    // Reads the file (a missing one is made empty) and keeps what was read.
-    // A file that cannot be read lists nothing, and Unreadable: a write made
-    // from that list expects nothing and finds the card's records.
+    // Reads the file and keeps what was read; a missing file lists nothing
+    // and is not made (an append makes it). A file that cannot be read lists
+    // nothing, and Unreadable: a write made from that list expects nothing
+    // and finds the card's records.
     WriteOutcome Load()
     {
         m_records.clear();
-        const int count = m_file.GetCount(m_path);
+        const int count = m_file.GetCount(m_path, false);
         if (count < 0) return WriteOutcome::Unreadable;
         std::vector<Record> read(static_cast<size_t>(count));
         if (count > 0 && !m_file.ReadAll(m_path, read.data(), count)) return WriteOutcome::Unreadable;

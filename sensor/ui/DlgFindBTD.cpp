@@ -119,7 +119,7 @@ void CDlgFindBTD::RefreshFound()
 
 void CDlgFindBTD::ReadRecords()
 {
-    m_records = ReadPairedSensors(m_deviceFile);
+    m_sensors.Load();
 }
 
 int CDlgFindBTD::Search()
@@ -217,23 +217,23 @@ const WCHAR* CDlgFindBTD::GetRowAddress(int row)
     return m_rowText;
 }
 
-int CDlgFindBTD::AddFoundDevice(int row)
+WriteOutcome CDlgFindBTD::AddFoundDevice(int row)
 {
     // Names are kept as the record's field holds them: 11 characters.
     WCHAR name[std::size(BTDeviceRecord{}.name)];
     qplat::CopyField(name, std::size(name), GetRowName(row));
-    for (const BTDeviceRecord& record : m_records)
-        if (qplat::FieldText(record.name, std::size(record.name)) == name) return 1;
-    if (row < 0 || static_cast<DWORD>(row) >= m_foundCount) return 0;
+    m_added = false;
+    if (m_sensors.FindName(name) >= 0) return WriteOutcome::Written;
+    if (row < 0 || static_cast<DWORD>(row) >= m_foundCount) return WriteOutcome::Failed;
     std::memset(&m_record, 0, sizeof m_record);
     m_record.deviceType = m_params.deviceType;
     qplat::CopyField(m_record.name, std::size(m_record.name), name);
     // The rows are the found devices in the order they were found.
     qplat::CopyField(m_record.address, std::size(m_record.address), m_found[row].address);
     qplat::CopyField(m_record.serial, std::size(m_record.serial), SerialFromName(name));
-    if (!m_deviceFile.Append(&m_record)) return 0;
-    m_records.push_back(m_record);
-    return 1;
+    const WriteOutcome outcome = m_sensors.Append(m_record);
+    m_added = IsMade(outcome);
+    return outcome;
 }
 
 void CDlgFindBTD::OnAdd()
@@ -249,22 +249,15 @@ void CDlgFindBTD::OnAdd()
     qplat::CopyField(sensor->name, std::size(sensor->name), GetRowName(row));
     qplat::CopyField(sensor->pin, std::size(sensor->pin), SerialFromName(sensor->name));
     qplat::CopyField(sensor->address, std::size(sensor->address), GetRowAddress(row));
-    const size_t known = m_records.size();
-    if (!AddFoundDevice(row)) {
+    if (!TellOutcome(AddFoundDevice(row), FileKind::Sensors)) {
         m_params = before;
-        ShowMessage(MESSAGE_FAILURE, SCREEN_SAVE_FAILED);
         return;
     }
     if (!StoreSettings()) {
         // Not current, so not paired either: the record just added goes again.
         m_params = before;
         ShowMessage(MESSAGE_FAILURE, kTextNotAdded);
-        if (m_records.size() > known) {
-            if (m_deviceFile.RemoveLast(&m_records.back()))
-                m_records.pop_back();
-            else
-                ShowMessage(MESSAGE_FAILURE, kTextFileNotRestored);
-        }
+        if (m_added && !IsMade(m_sensors.Remove(m_record))) ShowMessage(MESSAGE_FAILURE, kTextFileNotRestored);
         return;
     }
     EndDialog(m_hWnd, 1);

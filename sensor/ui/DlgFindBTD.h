@@ -8,6 +8,7 @@
 #include "platform/Bluetooth.h"
 #include "platform/WinDef.h"
 #include "sensor/BTDeviceFile.h"
+#include "sensor/ui/PairedSensors.h"
 #include "ui/ControlWrappers.h"
 #include "ui/ScreenDlg.h"
 
@@ -71,9 +72,10 @@ public:
     // of the settings copy's device type. Types 1 and 4 ("LX412", "LX413")
     // share their letters, so this cannot tell them apart.
     bool MatchesDeviceType(const WCHAR* name) const;
-    // Keeps the row's sensor in the paired-sensor file (once per name). 1 when
-    // it is there afterwards.
-    int AddFoundDevice(int row);
+    // Keeps the row's sensor in the paired-sensor file (once per name), over
+    // the list as the search read it; made (m_added: by this call) when it is
+    // there afterwards.
+    WriteOutcome AddFoundDevice(int row);
     const WCHAR* GetRowName(int row);
     const WCHAR* GetRowAddress(int row);
 
@@ -91,9 +93,9 @@ public:
     DWORD m_nameBudgetMs = FIND_BTD_NAME_BUDGET_MS;
     int m_failedNameQueries = 0;
     CLinkMonitor* m_monitor = nullptr;
-    CBTDeviceFile m_deviceFile;
-    std::vector<BTDeviceRecord> m_records;
+    CPairedSensorList m_sensors;
     BTDeviceRecord m_record = {};
+    bool m_added = false;
     CStaticTextCtl m_status;
     CStaticTextCtl m_countText;
     COwnerButton m_buttons[3];  // close, start, add

@@ -11,13 +11,3 @@ const BTDeviceRecord* CPairedSensorList::Named(const WCHAR* name, DWORD deviceTy
             return &record;
     return nullptr;
 }
-
-std::vector<BTDeviceRecord> ReadPairedSensors(CBTDeviceFile& file)
-{
-    std::vector<BTDeviceRecord> records;
-    const int count = file.GetCount();
-    if (count <= 0) return records;
-    records.resize(static_cast<size_t>(count));
-    if (!file.ReadAll(records.data(), count)) records.clear();
-    return records;
-}

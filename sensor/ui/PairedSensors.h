@@ -1,4 +1,4 @@
-// The paired-sensor file as both sensor screens read it.
+// The paired-sensor file as both sensor screens read and write it.
 #pragma once
 
 #include <vector>
@@ -6,7 +6,7 @@
 #include "sensor/BTDeviceFile.h"
 #include "settings/StoredModels.h"
 
-// The paired-sensor file as the list screen edits it: read once, written only
+// The paired-sensor file as the sensor screens edit it: read once, written only
 // over what was read (see settings/StoredModels.h).
 class CPairedSensorList : public CStoredList<BTDeviceRecord> {
 public:
@@ -14,6 +14,3 @@ public:
     // The record of that name and device type as listed, or nullptr.
     const BTDeviceRecord* Named(const WCHAR* name, DWORD deviceType) const;
 };
-
-// The file's records at its present size; none when it cannot be read whole.
-std::vector<BTDeviceRecord> ReadPairedSensors(CBTDeviceFile& file);

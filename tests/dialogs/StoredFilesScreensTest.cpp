@@ -137,12 +137,13 @@ protected:
             {kProgramFolder + u"Refer\\b1.ref", "B ref\r\n1000;700\r\n"}, {kNewScheme, Scheme(u"New scheme")},
             {kProgramFolder + u"Schemes\\B scheme.sch", Scheme(u"B scheme")}, {kProgramFolder + u"DB\\B jour.qav", ""},
         };
-        // The computer changes the second entry of every list and adds one.
+        // The computer changes the second entry of every list and adds one (a
+        // tolerance set ahead of it: the later rows move).
         Files& pc = cards[kByComputer] = cards[kAsRead];
         pc[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{Type(u"A type 1", 1000), Type(u"A type 2", 2500),
                                                                  Type(u"A type 3", 3000), Type(u"PC type", 9000)});
-        pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 150), Set(u"A tol 2", 200),
-                                                                Set(u"PC tol", 900)});
+        pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900), Set(u"A tol 1", 150),
+                                                                Set(u"A tol 2", 200)});
         pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensorsA[0], Sensor(u"LX412 10002", u"00c0c0c0c002"),
                                                          Sensor(u"LX412 10009", u"00c0c0c0c009")});
         pc[kRefer2] = "A ref 2\r\n1000;650;1\r\n";
@@ -221,20 +222,22 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         };
     };
     enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
-    // How each screen runs, where its list shows its entries' names and its
-    // current mark, and the settings field that names the current one.
+    // How each screen runs, where its list shows its entries' names and its current mark, the settings field
+    // that names the current one, and the record file whose entries are its rows.
     using Current = std::u16string (*)(const ParamBlock&);
     const struct {
         BOOL (*run)(HWND owner);
         int list, name, mark;
         Current current;
+        std::u16string file = {};
+        size_t recordSize = 0;
     } kMarks[] = {
         {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.wheelTypeName); }},
+         [](const ParamBlock& p) { return Name(p.wheelTypeName); }, kWheelTypePath, sizeof(WheelTypeRecord)},
         {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.qavToleranceName); }},
+         [](const ParamBlock& p) { return Name(p.qavToleranceName); }, kDopuskQavPath, sizeof(DopuskQavRecord)},
         {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
-         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }},
+         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }, kSensors, sizeof(BTDeviceRecord)},
         {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
          [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
         {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
@@ -268,13 +271,13 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          },
          {0, changed, changed, catalogue}},
         {"wheel types: apply", kTypes,
-         {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kApplyId)},
+         {TapNamed(Types::kListId, 0, u"A type 3")}, {Command(Types::kApplyId)},
          [&](Files& f) {
              ParamBlock p = a;
-             ApplyType(p, types[1]);
+             ApplyType(p, types[2]);
              f[kParamPath] = Bytes(p);
          },
-         {0, changed, changed, 0}},
+         {0, changed, 0, 0}},
         {"wheel types: delete", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kDeleteId), Answer(true)},
          [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); },
@@ -291,8 +294,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          },
          {0, changed, changed, catalogue}},
         {"tolerance sets: make current", kTolerances,
-         {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kMakeCurrentId)},
-         current(&ParamBlock::qavToleranceName, u"A tol 1", true), {0, changed, changed, 0}},
+         {TapNamed(Tol::kSetListId, 0, u"A tol 2")}, {Command(Tol::kMakeCurrentId)},
+         current(&ParamBlock::qavToleranceName, u"A tol 2", true), {0, changed, 0, 0}},
         {"tolerance sets: delete", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kDeleteId), Answer(true)},
          [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); },
@@ -361,6 +364,9 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             std::memcpy(&p, expected[kParamPath].data(), sizeof p);
             const std::u16string current = kMarks[act.screen].current(p);
             EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+            if (const auto& m = kMarks[act.screen]; m.recordSize) {
+                EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
+            }
             const Files held = Held();
             for (const auto& [path, bytes] : expected)
                 EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);

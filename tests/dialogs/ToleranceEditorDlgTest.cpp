@@ -594,23 +594,27 @@ TEST_F(ToleranceEditor, MakeCurrentThatCannotSaveMovesNoMark)
     WriteQav({QavSet(u"A", 1000), QavSet(u"B", 2000)});
     WriteParams(Wheel(1));
     const std::string before = root.ReadFile(kParamPath);
-    std::u16string message;
-    std::vector<std::u16string> marks;
-    int current = -1;
-    Run({[](HWND dlg) {
-             TapCell(SetList(dlg), 0, 0);
-             qplat::FailFileWritesAfter(0);
-         },
-         Command(Dlg::kMakeCurrentId), Answer(true, &message),
-         [&](HWND dlg) {
-             qplat::FailFileWritesAfter(-1);
-             marks = Column(SetList(dlg), 1);
-             current = Dlg::Current()->CurrentSet();
-         },
-         Close()});
-    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(message, Text(TEXT_SAVE_FAILED)),
-                                 FIELD_IS(marks, (std::vector<std::u16string>{u"", u"\u2022"})), FIELD_IS(current, 1)));
-    EXPECT_EQ(root.ReadFile(kParamPath), before);
+    // The settings cannot be written, or the sets cannot be read to check them.
+    for (const auto& [fail, text] : {std::pair{&qplat::FailFileWritesAfter, TEXT_SAVE_FAILED},
+                                     {&qplat::FailFileReadsAfter, 50125}}) {
+        std::u16string message;
+        std::vector<std::u16string> marks;
+        int current = -1;
+        Run({[fail](HWND dlg) {
+                 TapCell(SetList(dlg), 0, 0);
+                 fail(0);
+             },
+             Command(Dlg::kMakeCurrentId), [](HWND) { qplat::FailFileWritesAfter(-1); qplat::FailFileReadsAfter(-1); },
+             Answer(true, &message),
+             [&](HWND dlg) {
+                 marks = Column(SetList(dlg), 1);
+                 current = Dlg::Current()->CurrentSet();
+             },
+             Close()});
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(message, Text(text)),
+                                     FIELD_IS(marks, (std::vector<std::u16string>{u"", u"\u2022"})), FIELD_IS(current, 1)));
+        EXPECT_EQ(root.ReadFile(kParamPath), before);
+    }
 }
 
 TEST_F(ToleranceEditor, CommandsWithoutASelectedSetSaySo)

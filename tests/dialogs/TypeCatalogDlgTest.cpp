@@ -21,15 +21,12 @@ using Item = CTypeItemDlg;
 WheelTypeRecord WheelType(const char16_t* name, LONG base)
 {
     WheelTypeRecord r{};
-    CopyName(r.name, name);
-    CopyName(r.referName, u"Ref wheel");
-    CopyName(r.schemeName, u"Train A");
-    CopyName(r.toleranceName, u"Tol A");
+    for (auto [field, text] : {std::pair{r.name, name}, {r.referName, u"Ref wheel"}, {r.schemeName, u"Train A"},
+                               {r.toleranceName, u"Tol A"}})
+        CopyName(field, text);
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) r.dimensions[k] = k == DIM_L16 ? 0 : base + 1000 * k;
-    r.option1 = 2;
+    r.option1 = r.option3 = r.wheelTypeOption = 2;
     r.option2 = 3;
-    r.option3 = 2;
-    r.wheelTypeOption = 2;
     for (int k = 0; k < PARAM_SWITCH_COUNT; ++k) r.switches[k] = k % 3 == 0 ? 2 : 1;
     return r;
 }
@@ -37,28 +34,31 @@ WheelTypeRecord WheelType(const char16_t* name, LONG base)
 DiskTypeRecord DiskType(const char16_t* name, LONG base)
 {
     DiskTypeRecord r{};
-    CopyName(r.name, name);
-    CopyName(r.referName, u"Ref disc");
-    CopyName(r.schemeName, u"Disc train");
-    CopyName(r.toleranceName, u"Tol D");
+    for (auto [field, text] : {std::pair{r.name, name}, {r.referName, u"Ref disc"}, {r.schemeName, u"Disc train"},
+                               {r.toleranceName, u"Tol D"}})
+        CopyName(field, text);
     r.discL1 = base;
     r.discL2 = base + 5;
-    r.switches[0] = 2;
-    r.switches[1] = 1;
-    r.switches[2] = 2;
-    r.switches[3] = 1;
-    r.discOption1 = 1;
-    r.headMode = 1;
+    for (int k = 0; k < 4; ++k) r.switches[k] = k % 2 ? 1 : 2;
+    r.discOption1 = r.headMode = 1;
     return r;
+}
+
+// Tolerance sets that have only their names.
+template <class Set>
+std::string NamedSets(std::initializer_list<const char16_t*> names)
+{
+    std::vector<Set> sets;
+    for (const char16_t* name : names) CopyName(sets.emplace_back().name, name);
+    return Bytes(sets);
 }
 
 // What applying a wheel type does to a block.
 ParamBlock Applied(ParamBlock p, const WheelTypeRecord& r)
 {
-    CopyName(p.wheelTypeName, r.name);
-    CopyName(p.qavReferName, r.referName);
-    CopyName(p.qavSchemeName, r.schemeName);
-    CopyName(p.qavToleranceName, r.toleranceName);
+    for (auto [field, name] : {std::pair{p.wheelTypeName, r.name}, {p.qavReferName, r.referName},
+                               {p.qavSchemeName, r.schemeName}, {p.qavToleranceName, r.toleranceName}})
+        CopyName(field, name);
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
         if (k != DIM_L16) p.dimensions[k] = r.dimensions[k];
     p.option1 = r.option1;
@@ -246,10 +246,9 @@ TEST_F(TypeCatalog, ApplyingADiscTypeCopiesItsFields)
     WriteParams(before);
     Run({Select(0), Command(Catalog::kApplyId), Close()});
     ParamBlock expected = before;
-    CopyName(expected.discTypeName, d.name);
-    CopyName(expected.qodReferName, d.referName);
-    CopyName(expected.qodSchemeName, d.schemeName);
-    CopyName(expected.qodToleranceName, d.toleranceName);
+    for (auto [field, name] : {std::pair{expected.discTypeName, d.name}, {expected.qodReferName, d.referName},
+                               {expected.qodSchemeName, d.schemeName}, {expected.qodToleranceName, d.toleranceName}})
+        CopyName(field, name);
     expected.discL1 = d.discL1;
     expected.discL2 = d.discL2;
     std::memcpy(expected.discSwitches, d.switches, 4);
@@ -395,10 +394,7 @@ TEST_F(TypeCatalog, NewTakesTheSettingsScreensValuesAndLeavesTheSettingsFileAsIt
         // The new entry: the name, the lists' choices, and the settings as
         // the screens left them, with "L16" not carried.
         WheelTypeRecord expected{};
-        CopyName(expected.name, u"Wheel B");
-        CopyName(expected.referName, u"");  // no reference profiles, schemes or sets on this card
-        CopyName(expected.schemeName, u"");
-        CopyName(expected.toleranceName, u"");
+        CopyName(expected.name, u"Wheel B");  // no reference profiles, schemes or sets on this card: no names
         for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) expected.dimensions[k] = k == DIM_L16 ? 0 : before.dimensions[k];
         expected.dimensions[DIM_L1] = 123456;
         expected.option1 = before.option1;
@@ -420,10 +416,7 @@ TEST_F(TypeCatalog, EditStartsFromTheEntryAndWritesItBackInPlace)
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Disc train", 1, 4), 1);
     root.WriteFile(kProgramFolder + u"Refer\\r0.ref", "Ref 0\r\n1000;500\r\n");
     root.WriteFile(kProgramFolder + u"Refer\\r1.ref", "Ref wheel\r\n1000;500\r\n");
-    DopuskQavRecord tol0{}, tolA{};
-    CopyName(tol0.name, u"Tol 0");
-    CopyName(tolA.name, u"Tol A");
-    root.WriteFile(kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{tol0, tolA}));
+    root.WriteFile(kDopuskQavPath, NamedSets<DopuskQavRecord>({u"Tol 0", u"Tol A"}));
 
     for (BYTE unit : {1, 2}) {
         const WheelTypeRecord a = WheelType(u"A", 1000), b = WheelType(u"B", 2000);
@@ -468,6 +461,15 @@ TEST_F(TypeCatalog, ClosingTheEditorWritesNoCatalogueAndTheSettingsComeBack)
         EXPECT_EQ(root.ReadFile(kDiskTypePath), catalog);
         EXPECT_EQ(root.ReadFile(kParamPath), Bytes(before)) << "unit system " << int(unit);
     }
+    // A file that cannot be read back after a screen is said so.
+    g_typeItemScreens.dimensions = [](HINSTANCE i, HWND o) {
+        const BOOL done = ChangeDimensions(i, o);
+        return qplat::FailFileReadsAfter(0), done;
+    };
+    std::u16string told;
+    Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId), [](HWND) { qplat::FailFileReadsAfter(-1); },
+         Answer(true, &told), Command(Item::kBackId), Close()});
+    EXPECT_EQ(told, Text(50122));
 }
 
 TEST_F(TypeCatalog, ADiscEntryIsWrittenFromTheDiscSettings)
@@ -476,10 +478,7 @@ TEST_F(TypeCatalog, ADiscEntryIsWrittenFromTheDiscSettings)
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Wheel train", 1, 1), 1);
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Disc 0", 1, 4), 1);
     ASSERT_EQ(schemes.Write(1, 2, 1, u"Disc train", 1, 4), 1);
-    DopuskQodRecord tol0{}, tolD{};
-    CopyName(tol0.name, u"Tol 0");
-    CopyName(tolD.name, u"Tol D");
-    root.WriteFile(kDopuskQodPath, Bytes(std::vector<DopuskQodRecord>{tol0, tolD}));
+    root.WriteFile(kDopuskQodPath, NamedSets<DopuskQodRecord>({u"Tol 0", u"Tol D"}));
     const DiskTypeRecord d = DiskType(u"Disc 1", 100000);
     WriteDiskTypes({d});
     ParamBlock before = Params(4, 1);
@@ -518,10 +517,7 @@ TEST_F(TypeCatalog, ADiscEntryIsWrittenFromTheDiscSettings)
 
 TEST_F(TypeCatalog, AListWithoutTheEntrysNameFallsBackToItsFirstEntryButTheReferenceIsKept)
 {
-    DopuskQavRecord tol0{}, tolA{};
-    CopyName(tol0.name, u"Tol 0");
-    CopyName(tolA.name, u"Tol A");
-    root.WriteFile(kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{tol0, tolA}));
+    root.WriteFile(kDopuskQavPath, NamedSets<DopuskQavRecord>({u"Tol 0", u"Tol A"}));
     root.WriteFile(kProgramFolder + u"Refer\\r0.ref", "Ref 0\r\n1000;500\r\n");
     WheelTypeRecord a = WheelType(u"A", 1000);
     CopyName(a.toleranceName, u"Deleted set");
@@ -617,8 +613,10 @@ TEST_F(TypeCatalog, WithAnEmptyCatalogueAnyNameIsAcceptedAndTheFileMade)
 {
     ASSERT_FALSE(root.Exists(kDiskTypePath));
     WriteParams(Params(4, 1));
-    Run({Command(Catalog::kNewId), NameAndOk(u"A name far longer than the forty-nine characters a field keeps"),
-         Close()});
+    bool madeByReading = true;
+    Run({[&](HWND dlg) { madeByReading = root.Exists(kDiskTypePath); PostCommand(dlg, Catalog::kNewId); },
+         NameAndOk(u"A name far longer than the forty-nine characters a field keeps"), Close()});
+    EXPECT_FALSE(madeByReading);
     const auto types = Records<DiskTypeRecord>(root.ReadFile(kDiskTypePath));
     ASSERT_EQ(types.size(), 1u);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Name(types[0].name), u"A name far longer than the forty-nine characters "),

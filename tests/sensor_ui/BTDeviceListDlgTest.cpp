@@ -179,9 +179,14 @@ TEST_F(BTDeviceListTest, AFailedSaveIsShownAndTheTypeStays)
         EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioType1), BST_CHECKED);
         EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"LX412 11111", u"LX412 33333"}));
         EXPECT_EQ(Marks(), (std::vector<std::u16string>{u"\u2022", u""}));
+        // Nor can the list be read to check the sensor.
+        qplat::FailFileReadsAfter(0);
+        AnswerBox(&boxes);
+        Press(dlg, CBTDeviceListDlg::kSelectId);
+        qplat::FailFileReadsAfter(-1);
         Press(dlg, CBTDeviceListDlg::kBackId);
     }));
-    EXPECT_EQ(boxes, (std::vector<std::u16string>{LanguageText(50015), LanguageText(50015)}));
+    EXPECT_EQ(boxes, (std::vector<std::u16string>{LanguageText(50015), LanguageText(50015), LanguageText(50126)}));
     EXPECT_EQ(ReadSettings().deviceType, 1);
 }
 

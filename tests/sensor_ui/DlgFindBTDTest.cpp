@@ -176,13 +176,17 @@ TEST_F(FindBTDTest, NothingSelectedAndAFileThatCannotBeWrittenAreShown)
         AnswerBox(&boxes);
         Press(dlg, CDlgFindBTD::kAddId);
         qplat::FailFileWritesAfter(-1);
+        // A PC pairs a sensor of its own since the search read the file.
+        WriteRecords({Record(2, u"QUN 99999", u"126f000099")});
+        AnswerBox(&boxes);
+        Press(dlg, CDlgFindBTD::kAddId);
         stillOpen = FrontDialog() == dlg;
         Press(dlg, CDlgFindBTD::kBackId);
     });
-    EXPECT_EQ(boxes, (std::vector<std::u16string>{LanguageText(50005), LanguageText(50015)}));
+    EXPECT_EQ(boxes, (std::vector<std::u16string>{LanguageText(50005), LanguageText(50015), LanguageText(50077)}));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(CurrentName(ReadSettings(), 2), before) << "not made current";
-    EXPECT_TRUE(ReadRecords().empty());
+    EXPECT_EQ(Names(ReadRecords()), std::vector<std::u16string>{u"QUN 99999"});
 }
 
 TEST_F(FindBTDTest, SettingsThatCannotBeSavedTakeTheAddedRecordBackOut)
