@@ -619,7 +619,10 @@ size_t BeforeWrite(const std::string& path, int fd, unsigned long long offset, s
     return size / 2;
 }
 
-void BeforeTruncate(const std::string& path, bool killPoint)
+// A step that changes the file `path` as a whole (its length cut, its name
+// gone): `note` is given its node, where the model knows it, with its bytes.
+template <class Note>
+void BeforeWholeFileStep(const std::string& path, bool killPoint, Note note)
 {
     if (killPoint)
         KillPoint();
@@ -629,12 +632,16 @@ void BeforeTruncate(const std::string& path, bool killPoint)
     auto guard = Step(m, FolderOf(path));
     Folder& f = m.folders[FolderOf(path)];
     auto it = f.now.find(LeafOf(path));
-    if (it == f.now.end())
-        return;
-    Node& n = m.nodes[static_cast<size_t>(it->second)];
-    std::string bytes = ReadHost(path);
-    if (bytes.size() > n.earlier.size())
-        n.earlier = std::move(bytes);
+    if (it != f.now.end())
+        note(m.nodes[static_cast<size_t>(it->second)], ReadHost(path));
+}
+
+void BeforeTruncate(const std::string& path, bool killPoint)
+{
+    BeforeWholeFileStep(path, killPoint, [](Node& n, std::string bytes) {
+        if (bytes.size() > n.earlier.size())
+            n.earlier = std::move(bytes);
+    });
 }
 
 void BeforeSync(const std::string& path)
@@ -725,16 +732,7 @@ void Renamed(const std::string& from, const std::string& to)
 
 void BeforeUnlink(const std::string& path, bool killPoint)
 {
-    if (killPoint)
-        KillPoint();
-    if (!g_modelled.load())
-        return;
-    Model& m = TheModel();
-    auto guard = Step(m, FolderOf(path));
-    Folder& f = m.folders[FolderOf(path)];
-    auto it = f.now.find(LeafOf(path));
-    if (it != f.now.end())
-        m.nodes[static_cast<size_t>(it->second)].last = ReadHost(path);
+    BeforeWholeFileStep(path, killPoint, [](Node& n, std::string bytes) { n.last = std::move(bytes); });
 }
 
 void Unlinked(const std::string& path)
