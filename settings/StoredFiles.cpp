@@ -15,17 +15,27 @@ bool IsGoneError(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-DeleteOutcome DeleteAsListed(LPCWSTR path, const ListedFile& listed)
+ListedState FindAsListed(LPCWSTR path, const ListedFile& listed)
 {
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(path, &found);
-    if (find == INVALID_HANDLE_VALUE) return IsGoneError(GetLastError()) ? DeleteOutcome::Gone : DeleteOutcome::Failed;
+    if (find == INVALID_HANDLE_VALUE) return IsGoneError(GetLastError()) ? ListedState::Gone : ListedState::Failed;
     FindClose(find);
     const ListedFile now = ListedFileOf(found);
-    if (!listed.listed || now.sizeHigh != listed.sizeHigh || now.sizeLow != listed.sizeLow ||
-        now.written.dwLowDateTime != listed.written.dwLowDateTime ||
-        now.written.dwHighDateTime != listed.written.dwHighDateTime)
-        return DeleteOutcome::Changed;
+    const bool same = listed.listed && now.sizeHigh == listed.sizeHigh && now.sizeLow == listed.sizeLow &&
+                      now.written.dwLowDateTime == listed.written.dwLowDateTime &&
+                      now.written.dwHighDateTime == listed.written.dwHighDateTime;
+    return same ? ListedState::Same : ListedState::Changed;
+}
+
+DeleteOutcome DeleteAsListed(LPCWSTR path, const ListedFile& listed)
+{
+    switch (FindAsListed(path, listed)) {
+    case ListedState::Gone: return DeleteOutcome::Gone;
+    case ListedState::Failed: return DeleteOutcome::Failed;
+    case ListedState::Changed: return DeleteOutcome::Changed;
+    case ListedState::Same: break;
+    }
     if (DeleteFileW(path)) return DeleteOutcome::Deleted;
     const DWORD error = GetLastError();
     if (error == ERROR_CHANGE_NOT_CONFIRMED) return DeleteOutcome::Unconfirmed;

@@ -34,5 +34,10 @@ enum class DeleteOutcome {
 // such file: the one rule of "is it gone" for every list.
 bool IsGoneError(DWORD error);
 
+// Whether the card holds at `path` the file `listed` showed (Same), another
+// file of that name (Changed), none (Gone), or cannot tell (Failed).
+enum class ListedState { Same, Changed, Gone, Failed };
+ListedState FindAsListed(LPCWSTR path, const ListedFile& listed);
+
 // Deletes `path` only while it is the file `listed` showed.
 DeleteOutcome DeleteAsListed(LPCWSTR path, const ListedFile& listed);

@@ -110,15 +110,12 @@ int OutcomeText(WriteOutcome outcome, FileKind kind)
 
 WriteOutcome CheckAsListed(LPCWSTR path, const ListedFile& listed)
 {
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(path, &found);
-    if (find == INVALID_HANDLE_VALUE) return IsGoneError(GetLastError()) ? WriteOutcome::Gone : WriteOutcome::Failed;
-    FindClose(find);
-    const ListedFile now = ListedFileOf(found);
-    const bool same = listed.listed && now.sizeHigh == listed.sizeHigh && now.sizeLow == listed.sizeLow &&
-                      now.written.dwLowDateTime == listed.written.dwLowDateTime &&
-                      now.written.dwHighDateTime == listed.written.dwHighDateTime;
-    return same ? WriteOutcome::Written : WriteOutcome::Changed;
+    switch (FindAsListed(path, listed)) {
+    case ListedState::Same: return WriteOutcome::Written;
+    case ListedState::Changed: return WriteOutcome::Changed;
+    case ListedState::Gone: return WriteOutcome::Gone;
+    default: return WriteOutcome::Failed;
+    }
 }
 
 WriteOutcome CheckNameFree(LPCWSTR path)
