@@ -98,7 +98,7 @@ TEST_F(FindBTDTest, OnlySensorsOfTheChosenTypeAreListed)
     EXPECT_FALSE(addBefore);
     EXPECT_EQ(gauges, std::vector<std::u16string>{u"QUN 12345"});
     EXPECT_EQ(status, LanguageText(50037));
-    EXPECT_EQ(count, u"1 " + LanguageText(40212));
+    EXPECT_EQ(count, u"1 found");  // one wording for every count
     EXPECT_TRUE(addAfter);
 
     // The heads' words share their letters: a type-1 search lists both.
@@ -289,7 +289,7 @@ TEST_F(FindBTDTest, TheListStopsAtTenAndTheLookupIsEnded)
         Press(dlg, CDlgFindBTD::kBackId);
     });
     EXPECT_EQ(counts, (std::vector<int>{10, 10}));
-    EXPECT_EQ(count, u"10 " + LanguageText(40212));
+    EXPECT_EQ(count, u"10 found");
 }
 
 }  // namespace

@@ -86,13 +86,13 @@ std::vector<std::string> ReadmeLines(const std::string& heading)
     }
     return lines;
 }
-// The sessions ("$ " lines and what follows them in their block) of the
-// README's section on headless runs.
-std::vector<ReadmeStep> ReadmeSessions()
+// The sessions ("$ " lines and what follows them in their block) of a
+// README section.
+std::vector<ReadmeStep> ReadmeSessions(const std::string& heading)
 {
     std::vector<ReadmeStep> steps;
     bool session = false;
-    for (const std::string& line : ReadmeLines("## Screen, headless runs and scripts")) {
+    for (const std::string& line : ReadmeLines(heading)) {
         if (line.rfind("$ ", 0) == 0) steps.push_back({line.substr(2), {}});
         session = line.rfind("$ ", 0) == 0 || (session && !line.empty());
         if (session && line.rfind("$ ", 0) != 0) steps.back().output.push_back(line);
@@ -424,7 +424,7 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
 // is this build.
 TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
 {
-    const std::vector<ReadmeStep> steps = ReadmeSessions();
+    const std::vector<ReadmeStep> steps = ReadmeSessions("## Screen, headless runs and scripts");
     const std::string runDemo = ReadSourceFile("tools/run-demo");
     const RunDemoSensor& sensor = RunDemo();
     ASSERT_FALSE(sensor.address.empty() || sensor.name.empty() || sensor.pin.empty()) << runDemo;
@@ -483,6 +483,22 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
         }
     }
     EXPECT_FALSE(sim) << "a simulator the README leaves running";
+    // The simulator's talkative example prints what the tools' reference shows, up to the
+    // requests, which only a program's session makes.
+    const std::vector<ReadmeStep> verbose = ReadmeSessions("## Tools");
+    ASSERT_EQ(verbose.size(), 1u);
+    ASSERT_GE(verbose[0].output.size(), 3u) << verbose[0].command;
+    SimProcess talking({"-c", "cd '" + here + "' && exec " + inHere(verbose[0].command)}, "/bin/sh");
+    const std::string& device = verbose[0].output[0];
+    EXPECT_EQ(0u, talking.Path().rfind(device.substr(0, device.rfind('/') + 1), 0)) << talking.Path();
+    // The address's last three bytes come from the simulator's process id.
+    std::string added = talking.ReadLine(), shown = inHere(verbose[0].output[1]);
+    const size_t address = shown.find(" 00:12:6f:") + 10;
+    ASSERT_LT(address, shown.size()) << shown;
+    if (added.size() > address + 8) shown.replace(address, 8, added.substr(address, 8));
+    EXPECT_EQ(added, shown);
+    EXPECT_EQ(talking.ReadLine(), verbose[0].output[2]);
+    EXPECT_EQ(0, talking.Stop());
     // Both examples, each with its card and its script.
     for (const char* command : {"democard --root /tmp/qav5-root --data data", "cat look.txt", "cat measure.txt",
                                 "--script look.txt", "--script measure.txt", "sensorsim --root /tmp/qav5-root"})

@@ -45,7 +45,12 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         out_ = out[0];
-        // The first line, with a hang guard.
+        path_ = ReadLine();
+    }
+    // The next line it prints, without its end, with a hang guard.
+    std::string ReadLine() const
+    {
+        std::string line;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         fcntl(out_, F_SETFL, O_NONBLOCK);
         while (std::chrono::steady_clock::now() < end) {
@@ -54,13 +59,14 @@ public:
             if (r == 1) {
                 if (c == '\n')
                     break;
-                path_ += c;
+                line += c;
             } else if (r == 0) {
                 break;
             } else {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
+        return line;
     }
     ~SimProcess() { Stop(); }
     SimProcess(const SimProcess&) = delete;
