@@ -98,6 +98,14 @@ TEST_F(FixedRecordFileTest, AppendCreatesAndAddsAtTheRecordBoundary)
         EXPECT_FALSE(Exists(Host())) << bytes;
         EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo")) << bytes;
     }
+    // A file another writer makes once the roll-back is stored is none of
+    // the append's: neither written over nor undone.
+    const auto other = Pattern(kSize / 2, 6);
+    qplat::AfterNextFolderSync([&] { WriteBytes(Host(), other); });
+    EXPECT_EQ(0, file_.Append(kPath, a.data()));
+    EXPECT_EQ(other, ReadBytes(Host()));
+    EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo"));
+    std::filesystem::remove(Host());
     ASSERT_EQ(1, file_.Append(kPath, a.data()));
     EXPECT_EQ(kSize, SizeOf(Host()));
     ASSERT_EQ(1, file_.Append(kPath, b.data()));

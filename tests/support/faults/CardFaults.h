@@ -5,6 +5,8 @@
 // first called.
 #pragma once
 
+#include <functional>
+
 namespace qplat {
 
 // Makes file writes fail once the given number of further bytes has been
@@ -40,6 +42,10 @@ void KillAtStorageChange(long long n, bool tearWrite = false);
 // tests on a throw-away root turn it off, since durability across a host crash
 // means nothing there and every sync costs milliseconds.
 void SyncFileWrites(bool sync);
+
+// Runs `act` once, just after the next sync of a folder's names: another
+// writer (a PC, a second program) acting between two of the program's steps.
+void AfterNextFolderSync(std::function<void()> act);
 
 // How many syncs were asked for so far (failed ones too).
 long long FileSyncsSoFar();

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WinKernel.h"
@@ -668,6 +669,15 @@ void Synced(int fd)
     n.dirty.clear();
 }
 
+std::mutex g_afterFolderSyncLock;
+std::function<void()> g_afterFolderSync;
+
+std::function<void()> TakeAfterFolderSync()
+{
+    std::lock_guard<std::mutex> guard(g_afterFolderSyncLock);
+    return std::exchange(g_afterFolderSync, nullptr);
+}
+
 void BeforeFolderSync(const std::string& folder)
 {
     KillPoint();
@@ -677,6 +687,7 @@ void BeforeFolderSync(const std::string& folder)
 
 void FolderSynced(const std::string& folder)
 {
+    if (std::function<void()> act = TakeAfterFolderSync()) act();
     if (!g_modelled.load())
         return;
     Model& m = TheModel();
@@ -816,6 +827,13 @@ void FailFileSyncsAfter(long long syncs)
 {
     Arm();
     g_syncBudget.store(syncs < 0 ? -1 : syncs);
+}
+
+void AfterNextFolderSync(std::function<void()> act)
+{
+    Arm();
+    std::lock_guard<std::mutex> guard(hooked::g_afterFolderSyncLock);
+    hooked::g_afterFolderSync = std::move(act);
 }
 
 long long FileSyncsSoFar()
