@@ -443,17 +443,15 @@ std::string FolderOf(const std::string& hostPath)
 
 }  // namespace
 
-int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
+int OpenFolderBelowRoot(const std::string& hostPath, std::string* leaf)
 {
-    // The folder is opened first and checked to lie below the root, then the
-    // file in it: a folder swapped for a link after the path was resolved
-    // can then never have a file made or cut outside the root.
     if (hostPath.empty()) {
         errno = ENOENT;  // a platform file where the platform keeps none
         return -1;
     }
     const size_t slash = hostPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    *leaf = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
     const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return -1;
@@ -462,9 +460,20 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
         errno = EACCES;
         return -1;
     }
+    return dir;
+}
+
+int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
+{
+    // The folder is opened first and checked to lie below the root, then the
+    // file in it: a folder swapped for a link after the path was resolved
+    // can then never have a file made or cut outside the root.
+    std::string leaf;
+    const int dir = OpenFolderBelowRoot(hostPath, &leaf);
+    if (dir < 0)
+        return -1;
     // Without O_NONBLOCK a pipe blocks the open until a writer or reader
     // comes; the type is known only once it is open.
-    const std::string leaf = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
     const int fd = ::openat(dir, leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW, static_cast<mode_t>(mode));
     const int openError = errno;
     ::close(dir);
@@ -482,6 +491,50 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
         return -1;
     }
     return fd;
+}
+
+// unlinkat(2), mkdirat(2) and renameat(2) inside folders found below the root
+// (see OpenFolderBelowRoot): 0, or -1 with errno set.
+int UnlinkBelowRoot(const std::string& hostPath, int flags)
+{
+    std::string leaf;
+    const int dir = OpenFolderBelowRoot(hostPath, &leaf);
+    if (dir < 0)
+        return -1;
+    const int done = ::unlinkat(dir, leaf.c_str(), flags);
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    return done;
+}
+
+int MakeFolderBelowRoot(const std::string& hostPath)
+{
+    std::string leaf;
+    const int dir = OpenFolderBelowRoot(hostPath, &leaf);
+    if (dir < 0)
+        return -1;
+    const int done = ::mkdirat(dir, leaf.c_str(), 0755);
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+    return done;
+}
+
+int RenameBelowRoot(const std::string& from, const std::string& to)
+{
+    std::string fromLeaf, toLeaf;
+    const int fromDir = OpenFolderBelowRoot(from, &fromLeaf);
+    if (fromDir < 0)
+        return -1;
+    const int toDir = OpenFolderBelowRoot(to, &toLeaf);
+    const int done = toDir < 0 ? -1 : ::renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str());
+    const int error = errno;
+    ::close(fromDir);
+    if (toDir >= 0)
+        ::close(toDir);
+    errno = error;
+    return done;
 }
 
 PlatformRead ReadPlatformFile(const std::string& hostPath, std::string& text, size_t limit, bool nameUnreadable)
@@ -563,7 +616,7 @@ struct RewriteState {
         }
         if (!temp.empty() && !committed) {
             faults::BeforeUnlink(temp, false);
-            if (::unlink(temp.c_str()) == 0)
+            if (UnlinkBelowRoot(temp, 0) == 0)
                 faults::Unlinked(temp);
         }
         if (!temp.empty())
@@ -669,7 +722,7 @@ bool CommitRewrite(RewriteState& s)
     }
     s.fd = -1;
     faults::BeforeRename(s.temp, s.target);
-    if (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
+    if (RenameBelowRoot(s.temp, s.target) != 0) {
         s.Fail(ErrorFromErrno(errno));
         return false;
     }
@@ -822,7 +875,7 @@ std::u16string SetAsideName(const std::u16string& devicePath, std::u16string_vie
 BOOL RenameHostFile(const std::string& from, const std::string& to)
 {
     faults::BeforeRename(from, to);
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (RenameBelowRoot(from, to) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
@@ -1073,7 +1126,7 @@ BOOL DeleteFileW(LPCWSTR name)
         return FALSE;
     }
     faults::BeforeUnlink(r.host);
-    if (::unlink(r.host.c_str()) != 0) {
+    if (UnlinkBelowRoot(r.host, 0) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
@@ -1208,7 +1261,7 @@ BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (::mkdir(r.host.c_str(), 0755) != 0) {
+    if (MakeFolderBelowRoot(r.host) != 0) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, true));
         return FALSE;
     }
@@ -1234,7 +1287,7 @@ BOOL RemoveDirectoryW(LPCWSTR name)
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
     }
-    if (::rmdir(r.host.c_str()) != 0) {
+    if (UnlinkBelowRoot(r.host, AT_REMOVEDIR) != 0) {
         SetLastError(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
         return FALSE;
     }

@@ -36,11 +36,16 @@ struct ResolvedPath {
 };
 ResolvedPath ResolveDevicePath(const std::u16string& devicePath);
 // Whether the file or folder open as `fd` lies below the device root, asked
-// of the kernel after the open. A regular file is opened inside its folder
-// once the folder passed this check, so a link made on the way since the
-// path was resolved can neither make nor cut a file outside the root; other
-// calls (rename, delete, folder making) act on the path as resolved.
+// of the kernel after the open.
 bool OpenedBelowRoot(int fd);
+// The folder of a host path, opened and found below the root, and the name
+// to act on in it (*leaf). Every change by name (open, delete, rename, a
+// folder made or removed) is made inside that folder, so a folder swapped for
+// a link since the path was resolved is refused (EACCES), never followed out
+// of the root. -1 with errno set on failure.
+int OpenFolderBelowRoot(const std::string& hostPath, std::string* leaf);
+// unlinkat(2) inside such a folder: 0, or -1 with errno set.
+int UnlinkBelowRoot(const std::string& hostPath, int flags);
 
 // Case folding used for every name comparison of the file system and registry.
 std::u16string FoldName(std::u16string_view name);

@@ -121,7 +121,7 @@ size_t RemoveIn(const std::string& folder, int depth, bool recurse)
                 subfolders.insert(path);
         } else if (S_ISREG(st.st_mode) && IsStale(name)) {
             faults::BeforeUnlink(path, false);
-            if (::unlink(path.c_str()) == 0) {
+            if (UnlinkBelowRoot(path, 0) == 0) {
                 faults::Unlinked(path);
                 ++removed;
             }

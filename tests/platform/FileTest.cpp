@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -262,9 +263,25 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     WIN32_FIND_DATAW found;
     refused(FindFirstFileW(u"\\DB\\Folder\\*", &found) == INVALID_HANDLE_VALUE);
     refused(!CreateDirectoryW(u"\\DB\\Folder\\Sub", nullptr));
+
+    // A folder swapped for a link out of the root after the path was looked
+    // up, just before the change: the delete and the rename act outside no more.
+    std::ofstream(outside / "swapped.qav") << "not the card's";
+    root.WriteFile(u"\\Swap\\swapped.qav", "card");
+    const fs::path swap = root.Host(u"\\Swap"), real = swap.string() + "-real";
+    const auto swapIn = [&] { fs::rename(swap, real), fs::create_directory_symlink(outside, swap); };
+    for (qplat::CardStep step : {qplat::CardStep::Unlink, qplat::CardStep::Rename}) {
+        qplat::AtNextCardStep(step, swapIn);
+        refused(step == qplat::CardStep::Unlink ? !DeleteFileW(u"\\Swap\\swapped.qav")
+                                                : !MoveFileW(u"\\Swap\\swapped.qav", u"\\Swap\\moved.qav"));
+        fs::remove(swap), fs::rename(real, swap);
+    }
+    EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
+    EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "swapped.qav"));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(outside)) left.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::vector<std::string>{"text.txt"}, left);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"swapped.qav", "text.txt"}), left);
     EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "text.txt"));
     EXPECT_EQ("in+", root.ReadFile(u"\\DB\\kept.qav"));
 }

@@ -101,7 +101,7 @@ TEST_F(FixedRecordFileTest, AppendCreatesAndAddsAtTheRecordBoundary)
     // A file another writer makes once the roll-back is stored is none of
     // the append's: neither written over nor undone.
     const auto other = Pattern(kSize / 2, 6);
-    qplat::AfterNextFolderSync([&] { WriteBytes(Host(), other); });
+    qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [&] { WriteBytes(Host(), other); });
     EXPECT_EQ(0, file_.Append(kPath, a.data()));
     EXPECT_EQ(other, ReadBytes(Host()));
     EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo"));

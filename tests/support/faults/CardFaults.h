@@ -43,9 +43,11 @@ void KillAtStorageChange(long long n, bool tearWrite = false);
 // means nothing there and every sync costs milliseconds.
 void SyncFileWrites(bool sync);
 
-// Runs `act` once, just after the next sync of a folder's names: another
+// Runs `act` once, at the next such step of the storage: just after a
+// folder's names are synced, or just before a deletion or a rename. Another
 // writer (a PC, a second program) acting between two of the program's steps.
-void AfterNextFolderSync(std::function<void()> act);
+enum class CardStep { FolderSynced, Unlink, Rename };
+void AtNextCardStep(CardStep step, std::function<void()> act);
 
 // How many syncs were asked for so far (failed ones too).
 long long FileSyncsSoFar();

@@ -669,13 +669,17 @@ void Synced(int fd)
     n.dirty.clear();
 }
 
-std::mutex g_afterFolderSyncLock;
-std::function<void()> g_afterFolderSync;
+std::mutex g_nextStepLock;
+CardStep g_nextStep;
+std::function<void()> g_atNextStep;
 
-std::function<void()> TakeAfterFolderSync()
+void AtStep(CardStep step)
 {
-    std::lock_guard<std::mutex> guard(g_afterFolderSyncLock);
-    return std::exchange(g_afterFolderSync, nullptr);
+    std::unique_lock<std::mutex> guard(g_nextStepLock);
+    if (!g_atNextStep || g_nextStep != step) return;
+    const std::function<void()> act = std::exchange(g_atNextStep, nullptr);
+    guard.unlock();
+    act();
 }
 
 void BeforeFolderSync(const std::string& folder)
@@ -687,7 +691,7 @@ void BeforeFolderSync(const std::string& folder)
 
 void FolderSynced(const std::string& folder)
 {
-    if (std::function<void()> act = TakeAfterFolderSync()) act();
+    AtStep(CardStep::FolderSynced);
     if (!g_modelled.load())
         return;
     Model& m = TheModel();
@@ -699,6 +703,7 @@ void FolderSynced(const std::string& folder)
 
 void BeforeRename(const std::string& from, const std::string& to)
 {
+    AtStep(CardStep::Rename);
     KillPoint();
     if (!g_modelled.load())
         return;
@@ -743,6 +748,7 @@ void Renamed(const std::string& from, const std::string& to)
 
 void BeforeUnlink(const std::string& path, bool killPoint)
 {
+    AtStep(CardStep::Unlink);
     BeforeWholeFileStep(path, killPoint, [](Node& n, std::string bytes) { n.last = std::move(bytes); });
 }
 
@@ -829,11 +835,12 @@ void FailFileSyncsAfter(long long syncs)
     g_syncBudget.store(syncs < 0 ? -1 : syncs);
 }
 
-void AfterNextFolderSync(std::function<void()> act)
+void AtNextCardStep(CardStep step, std::function<void()> act)
 {
     Arm();
-    std::lock_guard<std::mutex> guard(hooked::g_afterFolderSyncLock);
-    hooked::g_afterFolderSync = std::move(act);
+    std::lock_guard<std::mutex> guard(hooked::g_nextStepLock);
+    hooked::g_nextStep = step;
+    hooked::g_atNextStep = std::move(act);
 }
 
 long long FileSyncsSoFar()
