@@ -289,14 +289,21 @@ void CTypeItemDlg::OnSettingsScreen(SettingsScreenOpener open)
         m_params = values;
         return;
     }
+    const ParamBlock wrote = m_params;
     const BOOL confirmed = open(m_hInstance, m_hWnd);
     ParamBlock left = values;
     const bool read = ReloadSettings();
-    if (confirmed && read) TakeTypeFields(left, m_params);
+    // A card changed under the screen (another one put in, a computer's
+    // edit) is not the one the block was taken from: nothing of it goes into
+    // the entry, and nothing of the other card's block onto it.
+    const bool same = read && SameCardSetup(wrote, m_params);
+    if (confirmed && same) TakeTypeFields(left, m_params);
     m_params = onCard;
-    const bool restored = StoreSettings();
+    const bool restored = same && StoreSettings();
     if (!read)
         ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
+    else if (!same)
+        TellOutcome(WriteOutcome::Changed, FileKind::Settings);
     else if (!restored)
         ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
     m_params = left;

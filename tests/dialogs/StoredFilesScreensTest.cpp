@@ -90,6 +90,10 @@ Step CloseEditor()
     };
 }
 
+// What happens to the card while the type editor's settings screen is open,
+// once that screen has saved.
+std::function<void()> g_whileSettingsScreen;
+
 class StoredFilesScreens : public SettingsScreenTest {
 protected:
     void SetUp() override
@@ -102,7 +106,9 @@ protected:
             ParamBlock p{};
             file.Load(&p);
             p.dimensions[DIM_L1] = 123456;
-            return file.Save(&p);
+            const BOOL saved = file.Save(&p);
+            if (auto then = std::exchange(g_whileSettingsScreen, nullptr)) then();
+            return saved;
         };
         g_typeItemScreens = {l1, l1, l1};
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
@@ -221,6 +227,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             f[kParamPath] = Bytes(p);
         };
     };
+    std::u16string told;  // the text the act was answered with
     enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
     // How each screen runs, where its list shows its entries' names and its current mark, the settings field
     // that names the current one, and the record file whose entries are its rows.
@@ -251,6 +258,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         std::vector<Step> before, after;  // the taps before the card changes, and after
         std::function<void(Files&)> asRead;  // what the act writes where it is made
         int told[4];
+        bool whileSettingsScreen = false;  // the card changes under the editor's settings screen
     } acts[] = {
         {"wheel types: edit, confirm", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
@@ -258,6 +266,9 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {"wheel types: edit, a settings screen, back", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
          {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0}},
+        {"wheel types: edit, the card changed under a settings screen, back", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
+         {Command(Item::kDimensionsId), Told(&told), Command(Item::kBackId)}, [](Files&) {}, {0, changed, 0, 0}, true},
         {"wheel types: new", kTypes,
          {Command(Types::kNewId)},
          {[](HWND e) {
@@ -343,8 +354,14 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack}) {
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
             PutIn(cards[kAsRead]);
-            std::u16string told;
-            const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
+            told.clear();
+            const Step change = [&](HWND) {
+                if (card == kAsRead) return;
+                if (act.whileSettingsScreen)
+                    g_whileSettingsScreen = [&] { PutIn(cards[card]); };
+                else
+                    PutIn(cards[card]);
+            };
             std::u16string marked = u"(none)";
             std::vector<std::u16string> shown;
             const Step mark = [&](HWND dlg) {
