@@ -355,13 +355,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
             PutIn(cards[kAsRead]);
             told.clear();
-            const Step change = [&](HWND) {
-                if (card == kAsRead) return;
-                if (act.whileSettingsScreen)
-                    g_whileSettingsScreen = [&] { PutIn(cards[card]); };
-                else
-                    PutIn(cards[card]);
-            };
+            const std::function<void()> put = [&] { if (card != kAsRead) PutIn(cards[card]); };
+            const Step change = [&](HWND) { act.whileSettingsScreen ? void(g_whileSettingsScreen = put) : put(); };
             std::u16string marked = u"(none)";
             std::vector<std::u16string> shown;
             const Step mark = [&](HWND dlg) {

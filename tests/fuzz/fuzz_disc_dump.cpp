@@ -22,9 +22,7 @@ constexpr size_t kHeader = 8 * 2 + 2 + 4 + 2;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < kHeader) {
-        return 0;
-    }
+    if (size < kHeader) return 0;
     static auto work = std::make_unique<Work>();
     SensorRegisters regs;
     std::memset(&regs, 0, sizeof(regs));
@@ -57,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(counts[s] <= kMaxProfilePoints);
         const int plausible = disc.IsPlausibleProfile(counts[s], work->side[s], &regs, range, zOffset);
         Check(plausible == 0 || plausible == 1);
-        if (counts[s] == 0) {
-            continue;
-        }
+        if (counts[s] == 0) continue;
         wheel.MedianFilter(31, counts[s], work->side[s]);
         wheel.Smooth(9, counts[s], work->side[s]);
         disc.Rotate(counts[s], work->side[s], &regs, 0, 1);
@@ -79,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // as the journal browser does, with a step code from the input.
     if (counts[0] > 0) {
         std::vector<LONG> stored(counts[0]);
-        for (DWORD i = 0; i < counts[0]; ++i) {
-            stored[i] = work->side[0][i].z;
-        }
+        for (DWORD i = 0; i < counts[0]; ++i) stored[i] = work->side[0][i].z;
         const DWORD stepCode = static_cast<DWORD>(regs.words[2]);
         DWORD outCount = 0;
         DiscResult again = {};

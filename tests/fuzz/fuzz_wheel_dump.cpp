@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "measurement/WheelCalc.h"
+#include "tests/measurement/CalcFixtures.h"
 #include "tests/fuzz/FuzzProgramRoot.h"
 
 namespace {
@@ -23,9 +24,7 @@ constexpr size_t kHeader = 38 * 2 + 2 + 1 + 1;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < kHeader) {
-        return 0;
-    }
+    if (size < kHeader) return 0;
     static auto work = std::make_unique<Work>();
     SensorRegisters regs;
     std::memcpy(regs.words, data, sizeof(regs.words));
@@ -33,19 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(&range, data + 76, 2);
     const BYTE levelMode = data[78];
     const BYTE choice = data[79];
-    HeadSettings hs;
-    std::memset(&hs, 0, sizeof(hs));
-    const LONG dims[PARAM_DIMENSION_COUNT] = {2000,   70000,  13000,  10000,  13000,  70000,  105000,
-                                              10000,  140000, 674000, 910000, 127000, 105000, 15000,
-                                              90000,  50000,  105000, 110000, 130000, 70000,  107500};
-    std::memcpy(hs.dimensions, dims, sizeof(dims));
+    HeadSettings hs = calctest::FactoryHeadSettings();
     hs.options[0] = static_cast<BYTE>(1 + (choice & 1));
     hs.options[1] = static_cast<BYTE>(1 + ((choice >> 1) & 3));
     hs.options[2] = static_cast<BYTE>(1 + ((choice >> 3) & 1));
     hs.options[3] = static_cast<BYTE>(1 + ((choice >> 4) & 1));
-    for (BYTE& s : hs.switches) {
-        s = 2;
-    }
+    for (BYTE& s : hs.switches) s = 2;
     hs.switches[21] = (choice & 0x20) ? 2 : 1;
 
     std::vector<BYTE> dump(data + kHeader, data + size);

@@ -21,12 +21,8 @@ inline HeadSettings FactoryHeadSettings()
                                               10000,  140000, 674000, 910000, 127000, 105000, 15000,
                                               90000,  50000,  105000, 110000, 130000, 70000,  107500};
     std::memcpy(hs.dimensions, dims, sizeof(dims));
-    for (BYTE& o : hs.options) {
-        o = 1;
-    }
-    for (int k = 0; k < PARAM_SWITCH_COUNT; ++k) {
-        hs.switches[k] = k < 3 ? 2 : 1;
-    }
+    for (BYTE& o : hs.options) o = 1;
+    for (int k = 0; k < PARAM_SWITCH_COUNT; ++k) hs.switches[k] = k < 3 ? 2 : 1;
     return hs;
 }
 
@@ -42,9 +38,7 @@ inline HeadSettings S1002Settings()
 inline SensorRegisters RegistersOf(const profilegen::HeadEncoding& head)
 {
     SensorRegisters regs;
-    for (int i = 0; i < kHeadRegisterCount; ++i) {
-        regs.words[i] = head.words[static_cast<size_t>(i)];
-    }
+    for (int i = 0; i < kHeadRegisterCount; ++i) regs.words[i] = head.words[static_cast<size_t>(i)];
     return regs;
 }
 
@@ -78,9 +72,7 @@ inline std::unique_ptr<WheelRun> RunWheel(const std::vector<profilegen::Point>& 
     auto run = std::make_unique<WheelRun>();
     run->regs = RegistersOf(head);
     std::vector<uint8_t> dump = profilegen::EncodeDump(profile, head);
-    if (dump.size() < kRawDumpBytes) {
-        dump.resize(kRawDumpBytes, 0);
-    }
+    if (dump.size() < kRawDumpBytes) dump.resize(kRawDumpBytes, 0);
     Process(dump, head.rangeMm, *run, hs, levelMode, limits);
     return run;
 }

@@ -94,15 +94,11 @@ TEST(Searches, OnePassAnswersAsTheScanForGrowingLimits)
             }
             int from = mode == 0 ? 0 : 1;
             for (LONG limit = lowest - 500; limit < highest + 500; limit += draw(200)) {
-                if (mode == 3) {
-                    from = draw(static_cast<int>(n) + 1);
-                }
+                if (mode == 3) from = draw(static_cast<int>(n) + 1);
                 const int scan = c.LastIndexAtOrBelowX(n, p.data(), from, static_cast<int>(n), limit);
                 const int pass = search.Next(from, limit);
                 ASSERT_EQ(scan, pass) << "trial " << trial << ", mode " << mode << ", limit " << limit;
-                if (mode < 2) {
-                    from = pass;
-                }
+                if (mode < 2) from = pass;
             }
         }
     }

@@ -181,9 +181,7 @@ TEST_F(ReferStoreTest, NamesOutsideTheCodePageAndProfilesWithoutRisingXAreRefuse
         {{100, 1}, {200, 2}, {150, 3}},    // x turning back
         {{-5, 1}, {-6, 1}},
     };
-    for (const auto& p : notRising) {
-        EXPECT_EQ(store_->Write(u"Back", p.data(), static_cast<DWORD>(p.size()), 1), 0);
-    }
+    for (const auto& p : notRising) EXPECT_EQ(store_->Write(u"Back", p.data(), static_cast<DWORD>(p.size()), 1), 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Refer"));
     // Over an existing reference the refusal keeps it.
     ASSERT_EQ(store_->Write(u"Back", rising.data(), 2, 1), 1);
@@ -229,9 +227,7 @@ TEST_F(ReferStoreTest, AnEntryThatCannotBeOpenedIsPassedByAndTheRestAreListed)
 
 TEST_F(ReferStoreTest, ListingStopsAtFiveHundredRows)
 {
-    for (int i = 0; i < 600; ++i) {
-        Put("Refer/r" + std::to_string(i) + ".ref", "P" + std::to_string(i) + "\r\n1;2\r\n");
-    }
+    for (int i = 0; i < 600; ++i) Put("Refer/r" + std::to_string(i) + ".ref", "P" + std::to_string(i) + "\r\n1;2\r\n");
     Put("Refer/other.txt", "not a reference");
     store_->List(1);
     EXPECT_EQ(store_->m_count, static_cast<DWORD>(kMaxReferEntries));
@@ -251,9 +247,7 @@ TEST(ReferParse, CountsOnlyCompleteLinesAndStaysInBounds)
     ParseReferPoints(reinterpret_cast<const BYTE*>(text.data()), text.size(), points.get(), &count);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(count, 2u), FIELD_IS(points[1].x, 3), FIELD_IS(points[2].x, 0)));
     std::string many = "n\r\n";
-    for (int i = 0; i < 6000; ++i) {
-        many += "1;1\r\n";
-    }
+    for (int i = 0; i < 6000; ++i) many += "1;1\r\n";
     ParseReferPoints(reinterpret_cast<const BYTE*>(many.data()), many.size(), points.get(), &count);
     EXPECT_EQ(count, kMaxProfilePoints);
     const std::string digits = "n\r\n" + std::string(100, '9') + ";-" + std::string(100, '9') + "\r\n";

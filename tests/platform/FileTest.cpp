@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,10 +278,9 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     }
     EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
     EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "swapped.qav"));
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(outside)) left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ((std::vector<std::string>{"swapped.qav", "text.txt"}), left);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(outside)) left.insert(entry.path().filename().string());
+    EXPECT_EQ((std::set<std::string>{"swapped.qav", "text.txt"}), left);
     EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "text.txt"));
     EXPECT_EQ("in+", root.ReadFile(u"\\DB\\kept.qav"));
 }

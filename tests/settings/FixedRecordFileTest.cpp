@@ -98,8 +98,7 @@ TEST_F(FixedRecordFileTest, AppendCreatesAndAddsAtTheRecordBoundary)
         EXPECT_FALSE(Exists(Host())) << bytes;
         EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo")) << bytes;
     }
-    // A file another writer makes once the roll-back is stored is none of
-    // the append's: neither written over nor undone.
+    // A file another writer makes once the roll-back is stored is none of the append's: left whole.
     const auto other = Pattern(kSize / 2, 6);
     qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [&] { WriteBytes(Host(), other); });
     EXPECT_EQ(0, file_.Append(kPath, a.data()));

@@ -486,8 +486,7 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
     // The simulator's talkative example prints what the tools' reference shows, up to the
     // requests, which only a program's session makes.
     const std::vector<ReadmeStep> verbose = ReadmeSessions("## Tools");
-    ASSERT_EQ(verbose.size(), 1u);
-    ASSERT_GE(verbose[0].output.size(), 3u) << verbose[0].command;
+    ASSERT_TRUE(verbose.size() == 1 && verbose[0].output.size() >= 3) << "one example of three lines or more";
     SimProcess talking({"-c", "cd '" + here + "' && exec " + inHere(verbose[0].command)}, "/bin/sh");
     const std::string& device = verbose[0].output[0];
     EXPECT_EQ(0u, talking.Path().rfind(device.substr(0, device.rfind('/') + 1), 0)) << talking.Path();
