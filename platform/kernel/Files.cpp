@@ -493,15 +493,18 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
     return fd;
 }
 
-// unlinkat(2), mkdirat(2) and renameat(2) inside folders found below the root
-// (see OpenFolderBelowRoot): 0, or -1 with errno set.
-int UnlinkBelowRoot(const std::string& hostPath, int flags)
+namespace {
+
+// Runs act(folder, leaf) inside the folder of `hostPath` once that is found
+// below the root (see OpenFolderBelowRoot): its result, or -1 with errno set.
+template <class Act>
+int InFolderBelowRoot(const std::string& hostPath, Act act)
 {
     std::string leaf;
     const int dir = OpenFolderBelowRoot(hostPath, &leaf);
     if (dir < 0)
         return -1;
-    const int done = ::unlinkat(dir, leaf.c_str(), flags);
+    const int done = act(dir, leaf.c_str());
     const int error = errno;
     ::close(dir);
     errno = error;
@@ -510,31 +513,22 @@ int UnlinkBelowRoot(const std::string& hostPath, int flags)
 
 int MakeFolderBelowRoot(const std::string& hostPath)
 {
-    std::string leaf;
-    const int dir = OpenFolderBelowRoot(hostPath, &leaf);
-    if (dir < 0)
-        return -1;
-    const int done = ::mkdirat(dir, leaf.c_str(), 0755);
-    const int error = errno;
-    ::close(dir);
-    errno = error;
-    return done;
+    return InFolderBelowRoot(hostPath, [](int dir, const char* leaf) { return ::mkdirat(dir, leaf, 0755); });
 }
 
 int RenameBelowRoot(const std::string& from, const std::string& to)
 {
-    std::string fromLeaf, toLeaf;
-    const int fromDir = OpenFolderBelowRoot(from, &fromLeaf);
-    if (fromDir < 0)
-        return -1;
-    const int toDir = OpenFolderBelowRoot(to, &toLeaf);
-    const int done = toDir < 0 ? -1 : ::renameat(fromDir, fromLeaf.c_str(), toDir, toLeaf.c_str());
-    const int error = errno;
-    ::close(fromDir);
-    if (toDir >= 0)
-        ::close(toDir);
-    errno = error;
-    return done;
+    return InFolderBelowRoot(from, [&to](int fromDir, const char* fromLeaf) {
+        return InFolderBelowRoot(
+            to, [&](int toDir, const char* toLeaf) { return ::renameat(fromDir, fromLeaf, toDir, toLeaf); });
+    });
+}
+
+}  // namespace
+
+int UnlinkBelowRoot(const std::string& hostPath, int flags)
+{
+    return InFolderBelowRoot(hostPath, [flags](int dir, const char* leaf) { return ::unlinkat(dir, leaf, flags); });
 }
 
 PlatformRead ReadPlatformFile(const std::string& hostPath, std::string& text, size_t limit, bool nameUnreadable)
