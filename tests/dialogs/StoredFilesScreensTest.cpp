@@ -90,8 +90,7 @@ Step CloseEditor()
     };
 }
 
-// What happens to the card while the type editor's settings screen is open,
-// once that screen has saved.
+// What happens to the card while the type editor's settings screen is open, once it has saved.
 std::function<void()> g_whileSettingsScreen;
 
 class StoredFilesScreens : public SettingsScreenTest {

@@ -264,8 +264,7 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     refused(FindFirstFileW(u"\\DB\\Folder\\*", &found) == INVALID_HANDLE_VALUE);
     refused(!CreateDirectoryW(u"\\DB\\Folder\\Sub", nullptr));
 
-    // A folder swapped for a link out of the root after the path was looked
-    // up, just before the change: the delete and the rename act outside no more.
+    // A folder swapped for a link out of the root after the lookup, just before a delete or a rename.
     std::ofstream(outside / "swapped.qav") << "not the card's";
     root.WriteFile(u"\\Swap\\swapped.qav", "card");
     const fs::path swap = root.Host(u"\\Swap"), real = swap.string() + "-real";

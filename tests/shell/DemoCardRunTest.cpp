@@ -483,10 +483,10 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
         }
     }
     EXPECT_FALSE(sim) << "a simulator the README leaves running";
-    // The simulator's talkative example prints what the tools' reference shows, up to the
-    // requests, which only a program's session makes.
+    // The simulator's talkative example prints what the tools' reference shows, up to a session's requests.
     const std::vector<ReadmeStep> verbose = ReadmeSessions("## Tools");
-    ASSERT_TRUE(verbose.size() == 1 && verbose[0].output.size() >= 3) << "one example of three lines or more";
+    ASSERT_EQ(verbose.size(), 1u);
+    ASSERT_GE(verbose[0].output.size(), 3u) << verbose[0].command;
     SimProcess talking({"-c", "cd '" + here + "' && exec " + inHere(verbose[0].command)}, "/bin/sh");
     const std::string& device = verbose[0].output[0];
     EXPECT_EQ(0u, talking.Path().rfind(device.substr(0, device.rfind('/') + 1), 0)) << talking.Path();

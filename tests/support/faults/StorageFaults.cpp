@@ -675,11 +675,9 @@ std::function<void()> g_atNextStep;
 
 void AtStep(CardStep step)
 {
-    std::unique_lock<std::mutex> guard(g_nextStepLock);
-    if (!g_atNextStep || g_nextStep != step) return;
-    const std::function<void()> act = std::exchange(g_atNextStep, nullptr);
-    guard.unlock();
-    act();
+    std::function<void()> act;
+    if (std::lock_guard<std::mutex> lock(g_nextStepLock); g_nextStep == step) act = std::exchange(g_atNextStep, nullptr);
+    if (act) act();
 }
 
 void BeforeFolderSync(const std::string& folder)
