@@ -125,10 +125,10 @@ CFixedRecordFile::Refusal CFixedRecordFile::Graver(Refusal a, Refusal b)
     return graver == CRollBack::Pending::None ? a : RefusalOf(graver);
 }
 
-CRollBack::Pending CFixedRecordFile::SettleForWrite(LPCWSTR path, bool undoWhole)
+CRollBack::Pending CFixedRecordFile::SettleForWrite(LPCWSTR path, bool undoWhole, bool* undone)
 {
     Close();
-    const CRollBack::Pending pending = CRollBack::Settle(path, m_recordSize, undoWhole);
+    const CRollBack::Pending pending = CRollBack::Settle(path, m_recordSize, undoWhole, undone);
     if (CRollBack::IsStuck(pending)) m_refusal = RefusalOf(pending);
     return pending;
 }
@@ -292,7 +292,7 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
         if (changes[i].index == kAppend)
             std::memcpy(appended.data() + static_cast<size_t>(at++) * m_recordSize, changes[i].record, m_recordSize);
 
-    CRollBack rollBack(m_recordSize, size, appends > 0 ? end + appended.size() : size);
+    CRollBack rollBack(m_recordSize, size, appends > 0 ? end + appended.size() : size, missing);
     if (!AddRanges(&rollBack, changes, kept, appended, size) || !rollBack.Write(path)) {
         Close();
         return 0;
@@ -316,26 +316,23 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
         m_unconfirmed = removed < 0;
         if (removed != 0) return 1;
     }
-    UndoFailedGroup(path, missing);
+    UndoFailedGroup(path, &rollBack);
     return 0;
 }
 
-void CFixedRecordFile::UndoFailedGroup(LPCWSTR path, bool made)
+void CFixedRecordFile::UndoFailedGroup(LPCWSTR path, CRollBack* rollBack)
 {
     // Undone at once, even where every byte was written (the card did not
     // confirm the flush, or the roll-back would not go): the operator is
-    // told it failed. Where even that fails the roll-back stays pending and
-    // holds every later write back until it can be applied.
+    // told it failed. A file the group made goes with it. Where even that
+    // fails the roll-back stays pending and holds every later write back;
+    // marked as failed, it is undone whole when it can be, so what the
+    // operator was told stays true. Where not even the mark can be stored,
+    // the group may stand: the operator is told that instead.
     Begin();
-    if (CRollBack::IsStuck(SettleForWrite(path, true)) || !made) return;
-    // The file this group made, now empty again, goes with it.
-    if (OpenAs(path, GENERIC_READ, false)) {
-        const bool empty = HeldSize() == 0;
-        Close();
-        if (empty && !DeleteFileW(path) && GetLastError() != ERROR_CHANGE_NOT_CONFIRMED)
-            std::fprintf(stderr, "Qav5_PA: %s: made by a save that failed, left empty: it cannot be removed\n",
-                         qplat::ToUtf8(path).c_str());
-    }
+    bool undone = false;
+    if (CRollBack::IsStuck(SettleForWrite(path, true, &undone)) && !undone && !rollBack->MarkFailed())
+        m_refusal = Refusal::MayBeStored;
 }
 
 int CFixedRecordFile::RollBackCutOff(LPCWSTR path)

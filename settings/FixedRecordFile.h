@@ -143,7 +143,9 @@ public:
     // kept for want of room; CutOffSaveNoCopyName, nor for want of a free
     // name; CutOffSaveAmbiguous, two files whose names differ only in letter
     // case could own it. RecordChanged: the file holds another record, or
-    // other records, than the write expected.
+    // other records, than the write expected. MayBeStored: the group failed
+    // and could be neither undone nor marked to be undone, so the card may
+    // hold it whole.
     enum class Refusal {
         None,
         CutOffSaveStuck,
@@ -151,7 +153,8 @@ public:
         CutOffSaveCardFull,
         CutOffSaveNoCopyName,
         CutOffSaveAmbiguous,
-        RecordChanged
+        RecordChanged,
+        MayBeStored
     };
     Refusal LastRefusal() const { return m_refusal; }
     // Of two reasons a file stays held back, the one the operator is told
@@ -190,7 +193,7 @@ private:
     // The one gate of every write: settles the file's pending roll-back and
     // notes a refusal. With `undoWhole`, a file found whole at its group's
     // new state is put back too (the group this object just failed).
-    CRollBack::Pending SettleForWrite(LPCWSTR path, bool undoWhole = false);
+    CRollBack::Pending SettleForWrite(LPCWSTR path, bool undoWhole = false, bool* undone = nullptr);
     // The steps of a group: every index within the `count` whole records
     // and every expectation met (else RecordChanged); its ranges, before and
     // after, into the roll-back; the changes written and flushed; and where
@@ -199,7 +202,7 @@ private:
     bool AddRanges(CRollBack* rollBack, const Change* changes, int n, const std::vector<BYTE>& appended,
                    unsigned long long size);
     bool WriteChanges(const Change* changes, int n, const std::vector<BYTE>& appended, unsigned long long end);
-    void UndoFailedGroup(LPCWSTR path, bool made);
+    void UndoFailedGroup(LPCWSTR path, CRollBack* rollBack);
     // Whether the file's whole records are exactly `expectedCount` records
     // `expected` (else RecordChanged, where it could be read).
     bool HoldsExactly(LPCWSTR path, const void* expected, int expectedCount);

@@ -1,5 +1,6 @@
 #include "settings/RollBack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,24 +23,31 @@ constexpr unsigned long long kMaxChunk = 0x40000000ull;
 //   12  u32      number of ranges
 //   16  u64      length of the file before the group
 //   24  u64      its length once the group is written
-//   32           the ranges: u64 offset, u32 length, u32 old count, the
+//   32  u32      flags (kMakesFile, kFailed)
+//   36  u32      length of its file's name, in 16-bit units (1 to kMaxName)
+//   40           that name as the card spells it, UTF-16
+//   ...          the ranges: u64 offset, u32 length, u32 old count, the
 //                old bytes (old count of them), the new bytes (length)
 //   end u32      FNV-1a of every byte before it
 // A range's old bytes are the file's before the group; where it runs past
-// the old end (the appends) it has fewer old bytes than new ones.
-constexpr BYTE kMagic[8] = {'R', 'E', 'C', 'U', 'N', 'D', 'O', '2'};
-constexpr size_t kHead = 32;
+// the old end (the appends) it has fewer old bytes than new ones. A roll-back
+// of the program before (kMagicUnnamed) has neither flags nor a name: its
+// ranges start at 32.
+constexpr BYTE kMagic[8] = {'R', 'E', 'C', 'U', 'N', 'D', 'O', '3'};
+constexpr BYTE kMagicUnnamed[8] = {'R', 'E', 'C', 'U', 'N', 'D', 'O', '2'};
+constexpr size_t kHeadUnnamed = 32;
+constexpr size_t kHead = 40;
+constexpr size_t kMaxName = MAX_PATH;
 constexpr size_t kRangeHead = 16;
 constexpr size_t kChecksumBytes = 4;
+// The group made its file: undone, the file goes.
+constexpr DWORD kMakesFile = 1;
+// Its writer failed the group and could not undo it: it is undone whole.
+constexpr DWORD kFailed = 2;
 
 void PutLE(std::vector<BYTE>& out, unsigned long long value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
-}
-
-void SetLE(BYTE* at, unsigned long long value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
 unsigned long long GetLE(const BYTE* in, int bytes)
@@ -67,6 +75,8 @@ struct Range {
 struct Parsed {
     unsigned long long oldLength = 0;
     unsigned long long newLength = 0;
+    DWORD flags = 0;
+    std::u16string name;  // empty in a roll-back of the program before
     int count = 0;
     Range ranges[CRollBack::kMaxRanges] = {};
 };
@@ -76,9 +86,10 @@ struct Parsed {
 bool Parse(const std::vector<BYTE>& bytes, DWORD recordSize, Parsed* out)
 {
     const size_t size = bytes.size();
-    if (size < kHead + kChecksumBytes || size > CRollBack::MaxSize(recordSize)) return false;
+    if (size < kHeadUnnamed + kChecksumBytes || size > CRollBack::MaxSize(recordSize)) return false;
     const BYTE* b = bytes.data();
-    if (std::memcmp(b, kMagic, sizeof kMagic) != 0) return false;
+    const bool named = std::memcmp(b, kMagic, sizeof kMagic) == 0;
+    if (!named && std::memcmp(b, kMagicUnnamed, sizeof kMagicUnnamed) != 0) return false;
     if (GetLE(b + size - kChecksumBytes, 4) != Checksum(b, size - kChecksumBytes)) return false;
     if (GetLE(b + 8, 4) != recordSize) return false;
     const unsigned long long count = GetLE(b + 12, 4);
@@ -88,8 +99,20 @@ bool Parse(const std::vector<BYTE>& bytes, DWORD recordSize, Parsed* out)
     if (count > static_cast<unsigned long long>(CRollBack::kMaxRanges) || out->newLength < out->oldLength ||
         out->newLength - out->oldLength > most)
         return false;
+    size_t at = kHeadUnnamed;
+    if (named) {
+        if (size < kHead + kChecksumBytes) return false;
+        out->flags = static_cast<DWORD>(GetLE(b + 32, 4));
+        const size_t name = static_cast<size_t>(GetLE(b + 36, 4));
+        at = kHead + 2 * name;
+        if ((out->flags & ~(kMakesFile | kFailed)) != 0 || name == 0 || name > kMaxName ||
+            at > size - kChecksumBytes)
+            return false;
+        for (size_t k = 0; k < name; ++k) out->name.push_back(static_cast<char16_t>(GetLE(b + kHead + 2 * k, 2)));
+        // A file the group made was empty before it.
+        if ((out->flags & kMakesFile) != 0 && out->oldLength != 0) return false;
+    }
     out->count = static_cast<int>(count);
-    size_t at = kHead;
     const size_t end = size - kChecksumBytes;
     bool grownCovered = out->newLength == out->oldLength;
     for (int i = 0; i < out->count; ++i) {
@@ -267,18 +290,57 @@ bool PutBack(HANDLE file, const Parsed& undo)
     return undone && FlushFileBuffers(file);
 }
 
+// Whether two files are as long and hold the same bytes from `from` on;
+// false where either cannot be read.
+bool SameFrom(const std::u16string& a, const std::u16string& b, unsigned long long from)
+{
+    HANDLE files[2];
+    files[0] = CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    files[1] = CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool same = files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE;
+    const long long size = same ? filebytes::Size(files[0]) : -1;
+    same = same && size >= 0 && filebytes::Size(files[1]) == size;
+    std::vector<BYTE> pieces[2];
+    constexpr unsigned long long kPiece = 64 * 1024;
+    for (unsigned long long at = from; same && at < static_cast<unsigned long long>(size); at += kPiece) {
+        const unsigned long long piece = std::min(kPiece, static_cast<unsigned long long>(size) - at);
+        for (int i = 0; i < 2 && same; ++i) {
+            pieces[i].resize(static_cast<size_t>(piece));
+            same = filebytes::SeekTo(files[i], at) && filebytes::Read(files[i], pieces[i].data(), piece);
+        }
+        same = same && pieces[0] == pieces[1];
+    }
+    for (HANDLE file : files)
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return same;
+}
+
 // Keeps a copy of the file as it is beside it, as "<file>.found" (never over
-// an earlier copy). False (with the last error) when none could be made.
-bool KeepCopy(const std::u16string& file, std::u16string* copy)
+// an earlier copy). A start cut off after it made the copy finds it among the
+// copies before the first free name, the same past the old length `kept`
+// (inside it the file may be put back half-way since), so each cut leaves
+// one. False (with the last error) when none could be made.
+bool KeepCopy(const std::u16string& file, unsigned long long kept, std::u16string* copy)
 {
     *copy = qplat::SetAsideName(file, u".found");
-    return !copy->empty() && CopyFileW(file.c_str(), copy->c_str(), TRUE) != FALSE;
+    if (copy->empty()) return false;
+    for (int n = 1; n < 1000; ++n) {
+        const std::u16string earlier = file + u".found" + (n == 1 ? u"" : qplat::FromUtf8(std::to_string(n)));
+        if (qplat::SameFileName(earlier, *copy)) break;
+        if (SameFrom(file, earlier, kept)) {
+            *copy = earlier;
+            return true;
+        }
+    }
+    return CopyFileW(file.c_str(), copy->c_str(), TRUE) != FALSE;
 }
 
 // Settles the roll-back `path` of the file `file` (both as the card spells
 // them; no file: the roll-back's is gone).
 CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& file, DWORD recordSize,
-                             bool undoWhole)
+                             bool undoWhole, bool* atOld)
 {
     using Pending = CRollBack::Pending;
     auto stuck = [&](Pending kind, const char* why) {
@@ -306,6 +368,13 @@ CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& f
     if (read < 0 || !Parse(bytes, recordSize, &undo))
         return drop("damaged or not a roll-back of this file's records: removed without applying it");
     if (file.empty() || !IsFile(file.c_str())) return drop("a roll-back of a file that is gone: removed");
+    std::u16string folder, leaf;
+    SplitPath(file, &folder, &leaf);
+    if (!undo.name.empty() && !qplat::SameFileName(undo.name, leaf))
+        return drop("a roll-back of another file put under this one's name: removed without applying it");
+    // Its writer told the operator the group failed, and could not undo it.
+    undoWhole = undoWhole || (undo.flags & kFailed) != 0;
+    const bool made = (undo.flags & kMakesFile) != 0;
     HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE)
@@ -318,6 +387,15 @@ CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& f
     if (state == State::Other)
         return drop("the file is not one its cut-off save could have left (changed or replaced since): "
                     "removed without applying it, the file kept as it is");
+    if (found.atOld && made) {
+        // Empty, as before the group made it: it goes with its roll-back.
+        const DWORD error = DeleteMade(file);
+        if (error != NO_ERROR && !IsGoneError(error))
+            return stuck(StuckBy(error), "the empty file its cut-off save made cannot be removed");
+        *atOld = true;
+        return removed(Pending::Undone);
+    }
+    *atOld = found.atOld;
     if (found.atOld || (found.atNew && !undoWhole)) {
         // Back as it was, perhaps only in the card's cache: an earlier
         // put-back whose flush failed reads as done. Or whole as the group
@@ -346,7 +424,7 @@ CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& f
         // What the cut takes off may be another file's or stale card data:
         // nothing is lost either way.
         std::u16string copy;
-        if (!KeepCopy(file, &copy)) {
+        if (!KeepCopy(file, undo.oldLength, &copy)) {
             const DWORD error = GetLastError();
             CloseHandle(written);
             return stuck(StuckBy(error), "its file holds bytes past its old length that are neither its cut-off "
@@ -356,10 +434,16 @@ CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& f
                                  "zeros: kept as " + qplat::ToUtf8(copy) + " before it is cut back";
         Say(file, what.c_str());
     }
-    bool undone = PutBack(written, undo);
-    const DWORD error = undone ? NO_ERROR : GetLastError();
+    // A file the group made goes whole: there was none before.
+    bool undone = made || PutBack(written, undo);
+    DWORD error = undone ? NO_ERROR : GetLastError();
     undone = CloseHandle(written) && undone;
+    if (undone && made) {
+        error = DeleteMade(file);
+        undone = error == NO_ERROR || IsGoneError(error);
+    }
     if (!undone) return stuck(StuckBy(error), "its cut-off save could not be undone");
+    *atOld = true;
     return removed(Pending::Undone);
 }
 
@@ -434,62 +518,81 @@ size_t CRollBack::MaxSize(DWORD recordSize)
 {
     // New bytes of kMaxRecords records; old bytes of as many replaced ones
     // and of the torn tail the appends take over, less than one more.
-    return kHead + static_cast<size_t>(kMaxRanges) * kRangeHead +
+    return kHead + 2 * kMaxName + static_cast<size_t>(kMaxRanges) * kRangeHead +
            static_cast<size_t>(2 * kMaxRecords + 1) * recordSize + kChecksumBytes;
 }
 
-CRollBack::CRollBack(DWORD recordSize, unsigned long long oldLength, unsigned long long newLength)
-    : m_bytes(kMagic, kMagic + sizeof kMagic)
+CRollBack::CRollBack(DWORD recordSize, unsigned long long oldLength, unsigned long long newLength, bool makesFile)
+    : m_recordSize(recordSize), m_oldLength(oldLength), m_newLength(newLength), m_flags(makesFile ? kMakesFile : 0)
 {
-    PutLE(m_bytes, recordSize, 4);
-    PutLE(m_bytes, 0, 4);
-    PutLE(m_bytes, oldLength, 8);
-    PutLE(m_bytes, newLength, 8);
 }
 
 void CRollBack::AddRange(unsigned long long offset, const BYTE* oldBytes, DWORD oldCount, const BYTE* newBytes,
                          DWORD length)
 {
-    PutLE(m_bytes, offset, 8);
-    PutLE(m_bytes, length, 4);
-    PutLE(m_bytes, oldCount, 4);
-    m_bytes.insert(m_bytes.end(), oldBytes, oldBytes + oldCount);
-    m_bytes.insert(m_bytes.end(), newBytes, newBytes + length);
-    ++m_ranges;
+    PutLE(m_ranges, offset, 8);
+    PutLE(m_ranges, length, 4);
+    PutLE(m_ranges, oldCount, 4);
+    m_ranges.insert(m_ranges.end(), oldBytes, oldBytes + oldCount);
+    m_ranges.insert(m_ranges.end(), newBytes, newBytes + length);
+    ++m_rangeCount;
+}
+
+bool CRollBack::Store(const std::u16string& path, bool fresh)
+{
+    std::vector<BYTE> whole(kMagic, kMagic + sizeof kMagic);
+    // Room for all up front: a group's bytes run to hundreds of kilobytes.
+    whole.reserve(kHead + 2 * m_name.size() + m_ranges.size() + kChecksumBytes);
+    PutLE(whole, m_recordSize, 4);
+    PutLE(whole, static_cast<unsigned long long>(m_rangeCount), 4);
+    PutLE(whole, m_oldLength, 8);
+    PutLE(whole, m_newLength, 8);
+    PutLE(whole, m_flags, 4);
+    PutLE(whole, m_name.size(), 4);
+    for (char16_t c : m_name) PutLE(whole, c, 2);
+    whole.insert(whole.end(), m_ranges.begin(), m_ranges.end());
+    PutLE(whole, Checksum(whole.data(), whole.size()), 4);
+    if (qplat::RewriteFile(path.c_str(), whole.data(), whole.size())) return true;
+    if (!fresh) return false;
+    // Renamed to its name, only its folder not kept: it goes again, for the
+    // file was not touched. A file of other bytes there is none of ours.
+    const DWORD error = GetLastError();
+    std::vector<BYTE> there;
+    if (ReadSmallFile(path.c_str(), whole.size(), &there) == 1 && there == whole) DeleteMade(path);
+    SetLastError(error);
+    return false;
 }
 
 bool CRollBack::Write(LPCWSTR file)
 {
-    if (m_ranges > kMaxRanges || file == nullptr) return false;
-    // Room for the checksum up front: a group's bytes run to hundreds of
-    // kilobytes, and growing by four would copy them all once more.
-    std::vector<BYTE> whole;
-    whole.reserve(m_bytes.size() + kChecksumBytes);
-    whole.assign(m_bytes.begin(), m_bytes.end());
-    SetLE(whole.data() + 12, static_cast<unsigned long long>(m_ranges), 4);
-    PutLE(whole, Checksum(whole.data(), whole.size()), 4);
+    m_path.clear();
+    if (m_rangeCount > kMaxRanges || file == nullptr) return false;
     // Named after the file the group writes, as the card spells it, so that
     // it is told apart from the roll-back of a file whose name differs only
     // in letter case.
     std::u16string folder, leaf;
     SplitPath(file, &folder, &leaf);
-    m_path = PathOf((folder + SpelledLeaf(file)).c_str());
-    HANDLE held = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held == INVALID_HANDLE_VALUE) {
-        m_path.clear();
+    m_name = SpelledLeaf(file);
+    if (m_name.empty() || m_name.size() > kMaxName) return false;
+    const std::u16string path = PathOf((folder + m_name).c_str());
+    // Never over a pending one, which the gate settled just before: one
+    // there now came from elsewhere.
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_FILE_EXISTS);
         return false;
     }
-    // Flushed with its name: a power cut before that loses it whole or
-    // leaves it failing its check, and the file is not touched before.
-    bool kept = filebytes::Write(held, whole.data(), whole.size()) && FlushFileBuffers(held);
-    const DWORD error = kept ? NO_ERROR : GetLastError();
-    kept = CloseHandle(held) && kept;
-    if (!kept) {
-        DeleteMade(m_path);
-        m_path.clear();
-        SetLastError(error);
-    }
-    return kept;
+    // Aside first, then renamed: the name never points at bytes that are not
+    // yet on the card.
+    if (!Store(path, true)) return false;
+    m_path = path;
+    return true;
+}
+
+bool CRollBack::MarkFailed()
+{
+    if (m_path.empty()) return false;
+    m_flags |= kFailed;
+    return Store(m_path, false);
 }
 
 int CRollBack::Remove()
@@ -501,8 +604,11 @@ int CRollBack::Remove()
     return IsGoneError(error) ? 1 : 0;
 }
 
-CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize, bool undoWhole)
+CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize, bool undoWhole, bool* undone)
 {
+    bool ownUndone = false;
+    if (undone == nullptr) undone = &ownUndone;
+    *undone = false;
     if (file == nullptr || file[0] == 0) return Pending::None;
     const std::u16string given = file;
     // Nothing of that name in any letter case: nothing pending.
@@ -550,9 +656,11 @@ CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize, bool undoWh
     Pending result = Pending::None;
     Pending stuck = Pending::None;
     for (size_t i = 0; i < rollBacks.size(); ++i) {
+        bool atOld = false;
         const Pending pending =
             SettleOne(folder + rollBacks[i], owners[i].empty() ? owners[i] : folder + owners[i], recordSize,
-                      undoWhole && owners[i] == opened);
+                      undoWhole && owners[i] == opened, &atOld);
+        if (owners[i] == opened) *undone = atOld;
         if (IsStuck(pending)) stuck = Graver(stuck, pending);
         if (owners[i] == opened) result = pending;
     }

@@ -1,6 +1,9 @@
 // The roll-back file of a group of record changes: "<file>.undo" beside the
-// record file, made new, written and flushed with its folder before the
-// first byte of the file changes, and removed once the group is flushed. While one is
+// record file, written aside, flushed and renamed to its name with its folder
+// flushed before the first byte of the file changes, and removed once the
+// group is flushed. The name so only ever names whole bytes of the last save
+// of that file: never the blocks of an earlier roll-back that a cut left
+// unwritten, which would read as a valid one of a save long done. While one is
 // pending the file is in an unknown state between before and after the
 // group, so nothing else may be written into it: every write first settles
 // the pending roll-back (Settle), and is refused when it cannot.
@@ -22,7 +25,14 @@
 // Names are matched as the card spells them: a roll-back belongs to the file
 // of exactly its name less ".undo", or to the one file whose name differs
 // from that only in letter case. Where two such files could own it, nothing
-// is touched and it stays pending.
+// is touched and it stays pending. It names its file inside too: one of
+// another file put under the name (a PC's copy) is removed unapplied.
+//
+// A group that made its file says so: undone, the file goes with it, so a
+// cut first save leaves no empty file. A group its writer failed and could
+// not undo at once says that too, and is then undone whole by the next start
+// or write, even where its file is whole at the new state: the operator was
+// told it failed.
 #pragma once
 
 #include <string>
@@ -68,8 +78,9 @@ public:
     static Pending Graver(Pending a, Pending b) { return Rank(b) > Rank(a) ? b : a; }
 
     // A roll-back for a file of `recordSize`-byte records that is `oldLength`
-    // bytes long now and `newLength` once the group is written.
-    CRollBack(DWORD recordSize, unsigned long long oldLength, unsigned long long newLength);
+    // bytes long now and `newLength` once the group is written; with
+    // `makesFile`, the file is missing and the group makes it.
+    CRollBack(DWORD recordSize, unsigned long long oldLength, unsigned long long newLength, bool makesFile = false);
 
     // A range the group writes: `length` new bytes at `offset`, of which the
     // first `oldCount` overwrite bytes the file holds now (the rest lie past
@@ -77,12 +88,15 @@ public:
     void AddRange(unsigned long long offset, const BYTE* oldBytes, DWORD oldCount, const BYTE* newBytes,
                   DWORD length);
     // Stores it as the roll-back of `file`, named after the file as the card
-    // spells it, and flushes it with its name: a pending one must have been
-    // settled, for none is written over. It needs no rewrite of its own: a
-    // roll-back cut off half-way fails its check and goes unapplied, and the
-    // file was not touched yet. False when it could not be written whole
-    // (and then it is not left behind, where it can be removed).
+    // spells it: written to a temporary, flushed, renamed to its name and
+    // the folder flushed. A pending one must have been settled, for none is
+    // written over. False when it could not be stored whole (and then it is
+    // not left behind, where it can be removed).
     bool Write(LPCWSTR file);
+    // Marks the stored roll-back as that of a group that failed and must be
+    // undone whole, for a writer that could not undo it at once. False when
+    // the mark could not be stored.
+    bool MarkFailed();
     // Removes the roll-back Write stored, once its group is flushed: 1 gone,
     // 0 still there; -1 gone, but the card did not confirm its folder, so a
     // power cut could still bring it back.
@@ -94,16 +108,26 @@ public:
     // of them is (Failing before ReadOnly), else what it did to `file`.
     // A file found whole at its group's new state is kept (the group reached
     // the card), unless `undoWhole`: the writer that just failed the group
-    // undoes it, as it told the operator.
-    static Pending Settle(LPCWSTR file, DWORD recordSize, bool undoWhole = false);
+    // undoes it, as it told the operator. `undone`, where given, tells
+    // whether `file` is back as it was before the group (its roll-back may
+    // still be stuck).
+    static Pending Settle(LPCWSTR file, DWORD recordSize, bool undoWhole = false, bool* undone = nullptr);
     static std::u16string PathOf(LPCWSTR file);
     // The largest roll-back of a file of `recordSize`-byte records.
     static size_t MaxSize(DWORD recordSize);
 
 private:
     static int Rank(Pending pending);
+    // Writes it aside and renames it to `path`; a `fresh` one that fails is
+    // not left there.
+    bool Store(const std::u16string& path, bool fresh);
 
-    std::vector<BYTE> m_bytes;
-    int m_ranges = 0;
+    DWORD m_recordSize;
+    unsigned long long m_oldLength;
+    unsigned long long m_newLength;
+    DWORD m_flags;
+    std::vector<BYTE> m_ranges;  // as stored, one after another
+    int m_rangeCount = 0;
+    std::u16string m_name;  // of its file, as the card spells it
     std::u16string m_path;  // where Write stored it
 };

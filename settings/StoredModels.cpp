@@ -29,6 +29,7 @@ enum OutcomeTextIds {
     kTextNameTaken = 50123,
     kTextCatalogueUnreadable = 50125,
     kTextSensorsUnreadable = 50126,
+    kTextMayBeStored = 50140,
 };
 
 bool IsCatalogue(FileKind kind)
@@ -53,6 +54,7 @@ WriteOutcome OutcomeOf(CFixedRecordFile::Refusal why)
     case CFixedRecordFile::Refusal::CutOffSaveNoCopyName: return WriteOutcome::HeldNoCopyName;
     case CFixedRecordFile::Refusal::CutOffSaveAmbiguous: return WriteOutcome::HeldAmbiguous;
     case CFixedRecordFile::Refusal::RecordChanged: return WriteOutcome::Changed;
+    case CFixedRecordFile::Refusal::MayBeStored: return WriteOutcome::MayBeStored;
     default: return WriteOutcome::Failed;
     }
 }
@@ -99,6 +101,7 @@ int OutcomeText(WriteOutcome outcome, FileKind kind)
         if (IsCatalogue(kind)) return kTextCatalogueReadOnly;
         return kind == FileKind::Sensors ? kTextSensorsReadOnly : kTextJournalReadOnly;
     case WriteOutcome::HeldFailing: return kTextCardFailing;
+    case WriteOutcome::MayBeStored: return kTextMayBeStored;
     case WriteOutcome::HeldCardFull: return kTextCardFull;
     case WriteOutcome::HeldNoCopyName: return kTextNoCopyName;
     case WriteOutcome::HeldAmbiguous:

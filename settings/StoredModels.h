@@ -38,6 +38,7 @@ enum class WriteOutcome {
     HeldCardFull,    // ... no room for the copy of the file as found
     HeldNoCopyName,  // ... no free name for that copy
     HeldAmbiguous,   // ... two files whose names differ only in letter case
+    MayBeStored,     // failed half-way, and neither undone nor marked to be: the card may hold it
     Failed,          // could not be written
 };
 

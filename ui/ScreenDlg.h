@@ -113,7 +113,7 @@ inline int JournalRefusalText(CFixedRecordFile::Refusal why, int otherwise)
 // The kind of box an outcome is told in.
 inline int OutcomeToldAs(WriteOutcome outcome)
 {
-    if (outcome == WriteOutcome::Unconfirmed) return MESSAGE_WARNING;
+    if (outcome == WriteOutcome::Unconfirmed || outcome == WriteOutcome::MayBeStored) return MESSAGE_WARNING;
     return outcome == WriteOutcome::NameTaken ? MESSAGE_NOTICE : MESSAGE_FAILURE;
 }
 // The back button's place and faces, the same on every screen.

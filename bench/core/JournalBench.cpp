@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/BenchCard.h"
+#include "tests/support/faults/CardFaults.h"
 #include "platform/WinKernel.h"
 #include "platform/WinText.h"
 #include "settings/DBJournal_Qav.h"
@@ -101,8 +102,12 @@ void BM_JournalSaveSynced(benchmark::State& state)
     CDBJournalQav journal;
     auto rec = Record(3);
     qplat::SyncFileWrites(true);
+    qplat::CardSteps steps{};
     for (auto _ : state) {
+        const qplat::CardSteps before = qplat::CardStepsSoFar();
         const int saved = append ? journal.Append(name.c_str(), rec.get()) : journal.Replace(name.c_str(), rec.get(), 50);
+        const qplat::CardSteps after = qplat::CardStepsSoFar();
+        steps = {after.syncs - before.syncs, after.renames - before.renames, after.unlinks - before.unlinks};
         if (saved != 1) state.SkipWithError("save failed");
         if (!append) continue;
         state.PauseTiming();
@@ -110,6 +115,11 @@ void BM_JournalSaveSynced(benchmark::State& state)
         state.ResumeTiming();
     }
     qplat::SyncFileWrites(false);
+    // The durable steps of one save: syncs of files and folders, renames,
+    // deletions.
+    state.counters["syncs"] = static_cast<double>(steps.syncs);
+    state.counters["renames"] = static_cast<double>(steps.renames);
+    state.counters["unlinks"] = static_cast<double>(steps.unlinks);
     Root().Use();
 }
 BENCHMARK(BM_JournalSaveSynced)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -186,6 +186,16 @@ TEST_F(JournalRollBackTest, ARollBackOfABadShapeIsRefusedWithoutHarm)
     fs::remove(DbDir() / "D.qod.undo");
     ExpectRemovedWithoutHarm(torn, discRollBack);
 
+    // Whole, of this record size, over a journal in a state its save could
+    // have left, but another journal's (a PC's copy put under the name).
+    WriteBytes(DbDir() / "K.qav", clean);
+    ASSERT_TRUE(CutOff(DbDir() / "K.qav", [] {
+        CDBJournalQav().ReplacePair(u"K", QavRecord(8).get(), 0, QavRecord(9).get(), 2);
+    }));
+    const auto otherRollBack = ReadBytes(DbDir() / "K.qav.undo");
+    fs::remove(DbDir() / "K.qav.undo");
+    ExpectRemovedWithoutHarm(ReadBytes(DbDir() / "K.qav"), otherRollBack);
+
     // Whole and this journal's, but the journal has grown past what the cut
     // pair save could have left: a record appended since. Its old bytes would
     // only damage it now.
@@ -223,6 +233,14 @@ TEST_F(JournalRollBackTest, ARollBackIsNeverAppliedToAnotherJournal)
         EXPECT_EQ(other, ReadBytes(Journal()));
         EXPECT_FALSE(Exists(RollBack())) << "removed, with a line that names it";
     }
+    // A journal another writer makes while a first save's roll-back is
+    // stored: the save writes nothing into it, and leaves it as made.
+    const std::vector<uint8_t> made(100, 0x42);
+    qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [&] { WriteBytes(DbDir() / "N.qav", made); });
+    EXPECT_EQ(0, CDBJournalQav().Append(u"N", QavRecord(1).get()));
+    EXPECT_EQ(made, ReadBytes(DbDir() / "N.qav"));
+    RollBackCutOffJournalSaves();
+    EXPECT_EQ(made, ReadBytes(DbDir() / "N.qav"));
 }
 
 // Where a cut-off save's growth holds bytes neither its own nor zeros, the
@@ -301,14 +319,21 @@ TEST_F(JournalRollBackTest, WhereNoCopyOfTheJournalAsFoundCanBeKeptNothingIsCut)
 // record file as found is kept exactly where a save's growth held other
 // bytes, and a write the program called done stays done. Each write is cut
 // from a synced card, as the second of two in a row, and after one whose
-// last step the card did not confirm.
+// last step the card did not confirm; a record file's, also after an append
+// and a replace of that record (the blocks of their roll-backs drawn into
+// this one's), and after a save of another file like it and one of its own;
+// and a group made to fail, its undo failing too, is followed by a start.
+// A rewrite keeps nothing of an earlier write but temporaries, which every
+// start removes, and one it was not told done it never made: those starts
+// do not apply to it.
 struct PowerCutWrite {
     const char* what;
     const char* file;  // the record file a group writes, below the program folder; nullptr: a whole-file rewrite
     int minCases;      // the shapes the model tells at least
     void (*arrange)();
     int (*write)();
-    int (*first)();  // the same kind of write made just before
+    int (*first)();      // a write made just before, of the same kind where one can be
+    bool group = true;   // a record file's write goes through a group (a delete does not)
 };
 
 template <class Record>
@@ -407,6 +432,8 @@ const PowerCutWrite kPowerCutWrites[] = {
      },
      [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
      [] { return CDBJournalQav().Append(u"J", Wheel(5).get()); }},
+    {"FirstWheelAppended", "DB/J.qav", 300, Nothing, [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
+     [] { return CDBJournalQav().Append(u"K", Wheel(5).get()); }},
     {"OneWheelAppendedAtAWholeRecordLength", "DB/J.qav", 161, ThreeWheels,
      [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
      [] { return CDBJournalQav().Append(u"J", Wheel(5).get()); }},
@@ -421,8 +448,12 @@ const PowerCutWrite kPowerCutWrites[] = {
      [] { return CDBJournalQav().AppendPair(u"J", Wheel(8).get(), Wheel(9).get()); },
      [] { return CDBJournalQav().AppendPair(u"J", Wheel(6).get(), Wheel(7).get()); }},
     {"ReplacedAxleWhoseOtherWheelIsMissing", "DB/J.qav", 99, ThreeWheels,
-     [] { return CDBJournalQav().ReplaceAndAppend(u"J", Wheel(8).get(), 1, Wheel(9).get(), Wheel(2).get(), 3); },
-     nullptr},
+     [] {
+         // Asked while the journal held as many as it does now.
+         const int count = CDBJournalQav().GetCount(u"J", false);
+         return CDBJournalQav().ReplaceAndAppend(u"J", Wheel(8).get(), 1, Wheel(9).get(), Wheel(2).get(), count);
+     },
+     [] { return ReplaceWheels(6, 0); }},
     {"ReplacedAxleWithBothWheelsStored", "DB/J.qav", 154, ThreeWheels, [] { return ReplaceWheels(8, 0, 2); },
      [] { return ReplaceWheels(6, 0, 2); }},
     {"SeveralWheelsAppended", "DB/J.qav", 186, ThreeWheels, [] { return AppendWheels(8); },
@@ -439,7 +470,7 @@ const PowerCutWrite kPowerCutWrites[] = {
              CFixedRecordFile(sizeof(QavJournalRecord)).DeleteListed(path.c_str(), ListedFileOf(found));
          return outcome == DeleteOutcome::Deleted ? 1 : 0;
      },
-     nullptr},
+     [] { return CDBJournalQav().Append(u"J", Wheel(5).get()); }, false},
     {"WheelTypeAppended", "WheelType.qav", 126, Catalogue<CWheelTypeFile, WheelTypeRecord>,
      AppendTo<CWheelTypeFile, WheelTypeRecord>, AppendTo<CWheelTypeFile, WheelTypeRecord, 7>},
     {"DiscTypeAppended", "DiskType.qod", 106, Catalogue<CDiskTypeFile, DiskTypeRecord>,
@@ -498,17 +529,26 @@ protected:
         return 1;
     }
 
-    enum class From { SyncedCard, SecondInARow, AfterAnUnconfirmedSave };
+    enum class From {
+        SyncedCard,
+        SecondInARow,
+        AfterAnUnconfirmedSave,
+        AfterAnAppendAndItsReplace,
+        AfterAnotherFilesSave,
+    };
     struct Expect {
         qplat::CardShape folders;  // the folders the write touches, as the card held them first
         Files old, whole;          // the card before the write and after it
         std::string target;        // the host path of its record file ("": none)
     };
+    // What the program told of the write: done, failed, or nothing yet.
+    enum class Told { Done, Failed, Nothing };
 
     // After a start: the old card or the whole new one (the new one where the
-    // cut came after the write was called done), a copy as found exactly
-    // where the cut left other bytes past the file's old length.
-    void Check(const Expect& e, const std::string* found, bool cutBeforeDone)
+    // write was called done, the old one where it was called failed), one
+    // copy as found exactly where the cut left other bytes past the file's
+    // old length.
+    void Check(const Expect& e, const std::string* found, Told told)
     {
         bool foreign = false;
         const std::string& old = e.old.count(e.target) ? e.old.at(e.target) : std::string();
@@ -516,25 +556,93 @@ protected:
         for (size_t k = old.size(); found != nullptr && k < found->size(); ++k)
             foreign = foreign || ((*found)[k] != 0 && (k >= whole.size() || (*found)[k] != whole[k]));
         Files now = FilesOf(qplat::CardAsItIs(e.folders));
-        bool copies = false, asFound = false;
+        int copies = 0;
+        bool asFound = false;
         for (auto it = now.begin(); it != now.end();) {
             if (!e.target.empty() && it->first.rfind(e.target + ".found", 0) == 0) {
-                copies = true;
+                ++copies;
                 asFound = asFound || it->second == *found;
                 it = now.erase(it);
             } else {
                 ++it;
             }
         }
-        EXPECT_EQ(foreign, copies) << "a copy as found, only for other bytes";
+        EXPECT_EQ(foreign ? 1 : 0, copies) << "one copy as found, only for other bytes";
         if (foreign) {
             EXPECT_TRUE(asFound) << "the copy is the file as found";
         }
         EXPECT_TRUE(now == e.old || now == e.whole) << "neither old nor whole:" << Differences(now, e.old)
                                                     << " against the old," << Differences(now, e.whole)
                                                     << " against the new";
-        if (!cutBeforeDone) {
+        if (told == Told::Done) {
             EXPECT_TRUE(now == e.whole) << "called done, then lost:" << Differences(now, e.whole);
+        }
+        if (told == Told::Failed) {
+            EXPECT_TRUE(now == e.old) << "called failed, then kept:" << Differences(now, e.old);
+        }
+    }
+
+    // The device path of a record file below the program folder.
+    static std::u16string DevicePath(const std::string& file)
+    {
+        std::u16string path = u"\\SDMMC\\Autorun\\" + qplat::FromUtf8(file);
+        for (char16_t& c : path)
+            if (c == u'/') c = u'\\';
+        return path;
+    }
+    static DWORD RecordSizeOf(const std::string& file)
+    {
+        const std::pair<const char*, DWORD> sizes[] = {
+            {"DB/J.qav", sizeof(QavJournalRecord)},      {"DB/D.qod", sizeof(QodJournalRecord)},
+            {"WheelType.qav", sizeof(WheelTypeRecord)},  {"DiskType.qod", sizeof(DiskTypeRecord)},
+            {"Dopusk.qav", sizeof(DopuskQavRecord)},     {"Dopusk.qod", sizeof(DopuskQodRecord)},
+            {"BTDevice.qav", sizeof(BTDeviceRecord)},
+        };
+        for (const auto& size : sizes)
+            if (file == size.first) return size.second;
+        ADD_FAILURE() << "no record size for " << file;
+        return 1;
+    }
+    // The writes made before the one cut, from each start.
+    static std::function<int()> Earlier(const PowerCutWrite& write, From from)
+    {
+        const std::string file = write.file == nullptr ? "" : write.file;
+        switch (from) {
+        case From::SecondInARow:
+        case From::AfterAnUnconfirmedSave: return write.first;
+        case From::AfterAnAppendAndItsReplace:
+            // A record appended and then replaced: their roll-backs are whole,
+            // valid and of this file, and their blocks free.
+            return [file] {
+                const DWORD size = RecordSizeOf(file);
+                CFixedRecordFile records(size);
+                const std::u16string path = DevicePath(file);
+                const int count = records.GetCount(path.c_str(), false);
+                const std::string x(size, 'x'), y(size, 'y');
+                return count >= 0 && records.Append(path.c_str(), x.data()) == 1 &&
+                               records.ReplaceRecord(path.c_str(), y.data(), count, x.data()) == 1
+                           ? 1
+                           : 0;
+            };
+        case From::AfterAnotherFilesSave:
+            // A copy of the file saved to under another name, then the file
+            // itself: the other's roll-back, whole and valid, of a file of
+            // the same length before its save.
+            return [file] {
+                const DWORD size = RecordSizeOf(file);
+                CFixedRecordFile records(size);
+                const std::u16string path = DevicePath(file);
+                const size_t leaf = path.rfind(u'\\') + 1;
+                const std::u16string other = path.substr(0, leaf) + u"Copy" + path.substr(leaf);
+                const std::string x(size, 'x'), y(size, 'y');
+                return (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ||
+                        CopyFileW(path.c_str(), other.c_str(), TRUE)) &&
+                               records.Append(other.c_str(), x.data()) == 1 &&
+                               records.Append(path.c_str(), y.data()) == 1
+                           ? 1
+                           : 0;
+            };
+        default: return nullptr;
         }
     }
 
@@ -542,13 +650,14 @@ protected:
     int CutEveryStep(const PowerCutWrite& write, From from, const qplat::CardShape& arranged)
     {
         EXPECT_TRUE(qplat::LeaveCardAs(arranged));
-        const bool after = from != From::SyncedCard;
+        const std::function<int()> earlier = Earlier(write, from);
+        const bool after = earlier != nullptr;
         const bool unconfirmed = from == From::AfterAnUnconfirmedSave;
         // How many durable steps and syncs the write before takes, and
         // whether it is called done with its last sync failed.
         const auto firstRun = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), [&] {
             const long long syncs = qplat::FileSyncsSoFar();
-            if (!after || write.first() != 1) return 0;
+            if (!after || earlier() != 1) return 0;
             return static_cast<int>(qplat::DurableStepsSoFar() * 1000 + qplat::FileSyncsSoFar() - syncs);
         });
         const long long firstSteps = firstRun.result / 1000;
@@ -558,7 +667,7 @@ protected:
         const auto change = [&] {
             if (after) {
                 if (unconfirmed) qplat::FailFileSyncsAfter(firstSyncs - 1);
-                const int done = write.first();
+                const int done = earlier();
                 qplat::FailFileSyncsAfter(-1);
                 if (done != 1) return -1;
             }
@@ -575,7 +684,7 @@ protected:
         // The card as the write before left it, made by the parent.
         EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
         if (after) {
-            EXPECT_EQ(1, write.first());
+            EXPECT_EQ(1, earlier());
         }
         e.old = FilesOf(qplat::CardAsItIs(uncut.before));
         EXPECT_TRUE(e.old != e.whole);
@@ -592,7 +701,7 @@ protected:
                 EXPECT_TRUE(qplat::LeaveCardAs(shape));
                 Start();
                 const std::string* found = e.target.empty() ? nullptr : FileIn(shape, e.target);
-                Check(e, found, run.cut);
+                Check(e, found, run.cut ? Told::Nothing : Told::Done);
                 if (FilesOf(shape) != FilesOf(qplat::CardAsItIs(uncut.before))) recovering.emplace_back(shape, run.cut);
                 ++cases;
             }
@@ -614,10 +723,53 @@ protected:
                                                     << shape.what);
                     EXPECT_TRUE(qplat::LeaveCardAs(shape));
                     Start();
-                    Check(e, found, recovering[i].second);
+                    Check(e, found, recovering[i].second ? Told::Nothing : Told::Done);
                     ++cases;
                 }
                 if (!run.cut) break;
+            }
+        }
+        return cases;
+    }
+    // The write made to fail at each of its syncs, with every read failing
+    // from the storing of its roll-back on, so that its own undo fails where
+    // it needs one; then the power goes, and the program starts again.
+    int FailEachSync(const PowerCutWrite& write, const qplat::CardShape& arranged)
+    {
+        EXPECT_TRUE(qplat::LeaveCardAs(arranged));
+        const qplat::PowerCutRun uncut = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), [&] {
+            const long long syncs = qplat::FileSyncsSoFar();
+            return write.write() == 1 ? static_cast<int>(qplat::FileSyncsSoFar() - syncs) : -1;
+        });
+        EXPECT_TRUE(uncut.ran && uncut.result > 0 && uncut.shapes.size() == 1) << "the write did not go through";
+        if (!uncut.ran || uncut.result <= 0 || uncut.shapes.size() != 1) return 0;
+        Expect e;
+        e.folders = uncut.before;
+        e.whole = FilesOf(uncut.shapes[0]);
+        e.target = ProgramDir().string() + "/" + write.file;
+        EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
+        e.old = FilesOf(qplat::CardAsItIs(uncut.before));
+        int cases = 0;
+        for (long long k = 0; k < uncut.result; ++k) {
+            EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
+            const qplat::PowerCutRun run = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), [&] {
+                qplat::FailFileSyncsAfter(k, 1);
+                qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [] { qplat::FailFileReadsAfter(0); });
+                const int done = write.write();
+                qplat::FailFileSyncsAfter(-1);
+                qplat::FailFileReadsAfter(-1);
+                return done;
+            });
+            EXPECT_TRUE(run.ran) << k;
+            if (!run.ran) return cases;
+            for (const qplat::CardShape& shape : run.shapes) {
+                SCOPED_TRACE(testing::Message() << "sync " << k + 1 << " failed, "
+                                                << (run.result == 1 ? "told done" : "told failed")
+                                                << ", then the power went: " << shape.what);
+                EXPECT_TRUE(qplat::LeaveCardAs(shape));
+                Start();
+                Check(e, FileIn(shape, e.target), run.result == 1 ? Told::Done : Told::Failed);
+                ++cases;
             }
         }
         return cases;
@@ -635,19 +787,28 @@ TEST_P(PowerCutTable, EveryCutLeavesTheOldFileOrTheWholeNewOne)
     write.arrange();
     const qplat::CardShape arranged = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), write.write).before;
     int cases = 0;
-    for (From from : {From::SyncedCard, From::SecondInARow, From::AfterAnUnconfirmedSave}) {
+    for (From from : {From::SyncedCard, From::SecondInARow, From::AfterAnUnconfirmedSave,
+                      From::AfterAnAppendAndItsReplace, From::AfterAnotherFilesSave}) {
         // A rewrite whose rename the card did not confirm is told as failed:
         // there is no rewrite done but unconfirmed to start from.
-        if (from != From::SyncedCard && (write.first == nullptr ||
-                                         (from == From::AfterAnUnconfirmedSave && write.file == nullptr)))
-            continue;
-        SCOPED_TRACE(from == From::SyncedCard     ? "from a synced card"
-                     : from == From::SecondInARow ? "as the second of two writes in a row"
-                                                  : "after a write whose last step the card did not confirm");
+        const bool applies = from == From::SyncedCard ? true
+                             : from == From::SecondInARow ? write.first != nullptr
+                             : from == From::AfterAnUnconfirmedSave ? write.first != nullptr && write.file != nullptr
+                                                                    : write.file != nullptr;
+        if (!applies) continue;
+        SCOPED_TRACE(from == From::SyncedCard               ? "from a synced card"
+                     : from == From::SecondInARow           ? "as the second of two writes in a row"
+                     : from == From::AfterAnUnconfirmedSave ? "after a write whose last step the card did not confirm"
+                     : from == From::AfterAnAppendAndItsReplace ? "after a record appended and then replaced"
+                                                                : "after a save of a copy of the file, then its own");
         const int made = CutEveryStep(write, from, arranged);
         EXPECT_GT(made, 0);
         cases += made;
         if (HasFailure()) break;
+    }
+    if (!HasFailure() && write.file != nullptr && write.group) {
+        SCOPED_TRACE("a group made to fail, its undo failing too");
+        cases += FailEachSync(write, arranged);
     }
     EXPECT_GE(cases, write.minCases) << "the model tells fewer shapes than it did";
     std::printf("%s: %d power cuts\n", write.what, cases);
@@ -743,7 +904,8 @@ TEST_F(JournalRollBackTest, ARollBackThatCannotBeAppliedStaysAndHoldsPairSavesBa
     const struct {
         const char* what;
         void (*fail)(long long);
-    } faults[] = {{"a read error", qplat::FailFileReadsAfter}, {"a failed flush", qplat::FailFileSyncsAfter}};
+    } faults[] = {{"a read error", qplat::FailFileReadsAfter},
+                  {"a failed flush", [](long long syncs) { qplat::FailFileSyncsAfter(syncs); }}};
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.what);
         fault.fail(0);
@@ -778,6 +940,28 @@ TEST_F(JournalRollBackTest, ARollBackThatCannotBeAppliedStaysAndHoldsPairSavesBa
             EXPECT_EQ(before, ReadBytes(Journal()));
         }
     }
+
+    // A save whose roll-back cannot go once the journal is written (made
+    // read-only by a PC's attribute as soon as it is stored) is told as held
+    // back and undone, never kept; where the card fails from the journal's
+    // flush on, so that neither its undo nor the mark that it must be undone
+    // can be stored, the operator is told the save may be stored.
+    WriteBytes(Journal(), before);
+    fs::remove(RollBack());
+    qplat::AtNextCardStep(qplat::CardStep::FolderSynced,
+                          [&] { fs::permissions(RollBack(), fs::perms::owner_write, fs::perm_options::remove); });
+    EXPECT_EQ(0, qav.Append(u"J", QavRecord(5).get()));
+    EXPECT_EQ(Refusal::CutOffSaveStuck, qav.LastRefusal());
+    EXPECT_EQ(before, ReadBytes(Journal()));
+    fs::permissions(RollBack(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(0, RollBackCutOffJournalSaves());
+    EXPECT_EQ(before, ReadBytes(Journal()));
+    EXPECT_FALSE(Exists(RollBack()));
+    qplat::FailFileSyncsAfter(2);
+    EXPECT_EQ(0, qav.Append(u"J", QavRecord(5).get()));
+    qplat::FailFileSyncsAfter(-1);
+    EXPECT_EQ(Refusal::MayBeStored, qav.LastRefusal());
+    EXPECT_TRUE(Exists(RollBack()));
 }
 
 // A roll-back that turns up pending while the program runs (a card's "DB"

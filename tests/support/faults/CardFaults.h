@@ -26,8 +26,9 @@ void FailFileReadsAfter(long long bytes);
 // FlushFileBuffers, a rewrite's sync of its file, and the folder syncs after
 // a rename into place, a deletion and a new file's first flush. They count
 // while syncs are off too (SyncFileWrites). For tests that prove a failed
-// sync is reported, not taken for a durable change.
-void FailFileSyncsAfter(long long syncs);
+// sync is reported, not taken for a durable change. With `failing` not
+// negative, only that many fail, and the syncs after them work again.
+void FailFileSyncsAfter(long long syncs, long long failing = -1);
 
 // Ends the process with SIGKILL at the nth change of the storage from now on
 // (1: the next; 0 or negative: never): a write (WriteFile, a rewrite's), a
@@ -51,5 +52,12 @@ void AtNextCardStep(CardStep step, std::function<void()> act);
 
 // How many syncs were asked for so far (failed ones too).
 long long FileSyncsSoFar();
+
+// The durable steps made so far, once the faults are armed (this call arms
+// them): syncs (of files and folders), renames, deletions.
+struct CardSteps {
+    long long syncs, renames, unlinks;
+};
+CardSteps CardStepsSoFar();
 
 }  // namespace qplat

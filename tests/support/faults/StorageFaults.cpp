@@ -44,8 +44,12 @@ namespace {
 std::atomic<long long> g_writeBudget{-1};
 std::atomic<long long> g_readBudget{-1};
 std::atomic<long long> g_syncBudget{-1};
+// How many syncs fail once the budget is spent (negative: every one).
+std::atomic<long long> g_syncsFailing{-1};
 std::atomic<bool> g_syncWrites{true};
 std::atomic<long long> g_syncsMade{0};
+std::atomic<long long> g_renamesMade{0};
+std::atomic<long long> g_unlinksMade{0};
 // The changes still to go before the injected kill (0: none armed).
 std::atomic<long long> g_killCountdown{0};
 std::atomic<bool> g_killTears{false};
@@ -564,7 +568,17 @@ bool SyncFailureDue()
         if (g_syncBudget.compare_exchange_weak(left, left - 1))
             return false;
     }
-    return left == 0;
+    if (left != 0)
+        return false;
+    long long failing = g_syncsFailing.load();
+    while (failing > 0) {
+        if (g_syncsFailing.compare_exchange_weak(failing, failing - 1)) {
+            if (failing == 1)
+                g_syncBudget.store(-1);
+            return true;
+        }
+    }
+    return failing < 0;
 }
 
 bool SyncsWait()
@@ -792,9 +806,17 @@ public:
     void BeforeFolderSync(const std::string& folder) override { hooked::BeforeFolderSync(folder); }
     void FolderSynced(const std::string& folder) override { hooked::FolderSynced(folder); }
     void BeforeRename(const std::string& from, const std::string& to) override { hooked::BeforeRename(from, to); }
-    void Renamed(const std::string& from, const std::string& to) override { hooked::Renamed(from, to); }
+    void Renamed(const std::string& from, const std::string& to) override
+    {
+        g_renamesMade.fetch_add(1);
+        hooked::Renamed(from, to);
+    }
     void BeforeUnlink(const std::string& path, bool killPoint) override { hooked::BeforeUnlink(path, killPoint); }
-    void Unlinked(const std::string& path) override { hooked::Unlinked(path); }
+    void Unlinked(const std::string& path) override
+    {
+        g_unlinksMade.fetch_add(1);
+        hooked::Unlinked(path);
+    }
 };
 
 // The hooks go in with the first fault armed and stay: a test's later
@@ -827,9 +849,10 @@ void FailFileReadsAfter(long long bytes)
     g_readBudget.store(bytes < 0 ? -1 : bytes);
 }
 
-void FailFileSyncsAfter(long long syncs)
+void FailFileSyncsAfter(long long syncs, long long failing)
 {
     Arm();
+    g_syncsFailing.store(failing);
     g_syncBudget.store(syncs < 0 ? -1 : syncs);
 }
 
@@ -844,6 +867,12 @@ void AtNextCardStep(CardStep step, std::function<void()> act)
 long long FileSyncsSoFar()
 {
     return g_syncsMade.load();
+}
+
+CardSteps CardStepsSoFar()
+{
+    Arm();
+    return {g_syncsMade.load(), g_renamesMade.load(), g_unlinksMade.load()};
 }
 
 long long DurableStepsSoFar()
