@@ -1,6 +1,7 @@
 // Files on the device root: dispositions, sharing, name resolution, searches.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bluetooth.h"
@@ -264,15 +267,36 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     refused(FindFirstFileW(u"\\DB\\Folder\\*", &found) == INVALID_HANDLE_VALUE);
     refused(!CreateDirectoryW(u"\\DB\\Folder\\Sub", nullptr));
 
-    // A folder swapped for a link out of the root after the lookup, just before a delete or a rename.
+    // A second name of a file outside the root (same file system) is read, never written in place; a
+    // rewrite gives the card's name a file of its own.
+    fs::create_hard_link(outside / "text.txt", db / "Hard.qav");
+    for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING})
+        refused(Open(u"\\DB\\Hard.qav", GENERIC_WRITE, kShareRW, disposition) == INVALID_HANDLE_VALUE);
+    for (const char16_t* mode : {u"w", u"a", u"r+"}) EXPECT_EQ(nullptr, _wfopen(u"\\DB\\Hard.qav", mode));
+    HANDLE hard = Open(u"\\DB\\Hard.qav", GENERIC_READ, kShareRW, OPEN_EXISTING);
+    EXPECT_EQ("not the card's", ReadAll(hard));
+    EXPECT_TRUE(CloseHandle(hard));
+    EXPECT_TRUE(qplat::RewriteFile(u"\\DB\\Hard.qav", "card", 4));
+    EXPECT_EQ("card", root.ReadFile(u"\\DB\\Hard.qav"));
+
+    // A folder swapped for a link out of the root after the lookup, just before a delete, a rename or a
+    // new file (a rewrite's or a copy's temporary among them).
     std::ofstream(outside / "swapped.qav") << "not the card's";
     root.WriteFile(u"\\Swap\\swapped.qav", "card");
     const fs::path swap = root.Host(u"\\Swap"), real = swap.string() + "-real";
     const auto swapIn = [&] { fs::rename(swap, real), fs::create_directory_symlink(outside, swap); };
-    for (qplat::CardStep step : {qplat::CardStep::Unlink, qplat::CardStep::Rename}) {
+    using Step = qplat::CardStep;
+    const std::pair<Step, std::function<bool()>> swaps[] = {
+        {Step::Unlink, [] { return DeleteFileW(u"\\Swap\\swapped.qav"); }},
+        {Step::Rename, [] { return MoveFileW(u"\\Swap\\swapped.qav", u"\\Swap\\moved.qav"); }},
+        {Step::Create, [] { return qplat::RewriteFile(u"\\Swap\\swapped.qav", "new", 3); }},
+        {Step::Create, [] { return CopyFileW(u"\\DB\\kept.qav", u"\\Swap\\swapped.qav", FALSE); }},
+        {Step::Create, [] { return Opens(u"\\Swap\\made.qav", kRW, 0, CREATE_NEW); }},
+    };
+    for (const auto& [step, change] : swaps) {
+        SCOPED_TRACE(static_cast<int>(step));
         qplat::AtNextCardStep(step, swapIn);
-        refused(step == qplat::CardStep::Unlink ? !DeleteFileW(u"\\Swap\\swapped.qav")
-                                                : !MoveFileW(u"\\Swap\\swapped.qav", u"\\Swap\\moved.qav"));
+        refused(!change());
         fs::remove(swap), fs::rename(real, swap);
     }
     EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
@@ -652,6 +676,10 @@ TEST_F(DeviceRootTest, AnythingButARegularFileIsRefusedAtOnce)
 {
     const std::string pipe = root.Host(u"\\pipe.qav");
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+    // Looked at, never opened: an open alone reaches a pipe's other end or a device's driver.
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_LE(0, opens);
+    ASSERT_LE(0, ::inotify_add_watch(opens, pipe.c_str(), IN_OPEN));
     struct Way {
         DWORD access, disposition;
     };
@@ -668,6 +696,9 @@ TEST_F(DeviceRootTest, AnythingButARegularFileIsRefusedAtOnce)
     }
     EXPECT_FALSE(CopyFileW(u"\\pipe.qav", u"\\copy.qav", FALSE));
     EXPECT_FALSE(root.Exists(u"\\copy.qav"));
+    char event[256];
+    EXPECT_EQ(-1, ::read(opens, event, sizeof event)) << "the pipe was opened";
+    ::close(opens);
     struct stat st {};
     ASSERT_EQ(0, ::stat(pipe.c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
