@@ -143,7 +143,10 @@ public:
     // kept for want of room; CutOffSaveNoCopyName, nor for want of a free
     // name; CutOffSaveAmbiguous, two files whose names differ only in letter
     // case could own it. RecordChanged: the file holds another record, or
-    // other records, than the write expected.
+    // other records, than the write expected. Unreadable: the file could not
+    // be read to check what the write expects, or is one the program cannot
+    // use (refused for writing though it is no read-only file: a link out of
+    // the root, a second name of a file that may lie outside it).
     enum class Refusal {
         None,
         CutOffSaveStuck,
@@ -151,7 +154,8 @@ public:
         CutOffSaveCardFull,
         CutOffSaveNoCopyName,
         CutOffSaveAmbiguous,
-        RecordChanged
+        RecordChanged,
+        Unreadable
     };
     Refusal LastRefusal() const { return m_refusal; }
     // Of two reasons a file stays held back, the one the operator is told
@@ -173,6 +177,7 @@ public:
 private:
     // Opens for `access`, shared for reading and writing, creating a
     // missing file only with `create`; a file already held is closed first.
+    // A file refused for writing that is not marked read-only is Unreadable.
     int OpenAs(LPCWSTR path, DWORD access, bool create);
     // Whether the open that just failed found no file at `path`.
     bool Missing(LPCWSTR path);
@@ -201,7 +206,8 @@ private:
     bool WriteChanges(const Change* changes, int n, const std::vector<BYTE>& appended, unsigned long long end);
     void UndoFailedGroup(LPCWSTR path, bool made);
     // Whether the file's whole records are exactly `expectedCount` records
-    // `expected` (else RecordChanged, where it could be read).
+    // `expected` (else RecordChanged, where it could be read or is gone, and
+    // Unreadable where it could not be read).
     bool HoldsExactly(LPCWSTR path, const void* expected, int expectedCount);
 
     DWORD m_recordSize;

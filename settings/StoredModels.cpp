@@ -53,6 +53,7 @@ WriteOutcome OutcomeOf(CFixedRecordFile::Refusal why)
     case CFixedRecordFile::Refusal::CutOffSaveNoCopyName: return WriteOutcome::HeldNoCopyName;
     case CFixedRecordFile::Refusal::CutOffSaveAmbiguous: return WriteOutcome::HeldAmbiguous;
     case CFixedRecordFile::Refusal::RecordChanged: return WriteOutcome::Changed;
+    case CFixedRecordFile::Refusal::Unreadable: return WriteOutcome::Unreadable;
     default: return WriteOutcome::Failed;
     }
 }

@@ -2,6 +2,7 @@
 // tail, the safe whole-file rewrite, the in-place replace and a group whose
 // roll-back's removal the card does not confirm.
 #include <cstring>
+#include <functional>
 
 #include "FixedRecordTestRoot.h"
 #include "settings/FixedRecordFile.h"
@@ -200,6 +201,42 @@ TEST_F(FixedRecordFileTest, AGroupStandsWhenItsRollBacksRemovalIsNotConfirmed)
     std::filesystem::create_symlink(outside, ProgramDir() / "Test.rec.undo");
     EXPECT_EQ(0, rollBack.Remove());
     EXPECT_EQ(std::vector<uint8_t>{7}, ReadBytes(outside));
+    std::filesystem::remove(outside);
+}
+
+// A write that cannot read what it expects is Unreadable, neither a change
+// nor a bare failure; so is one refused for writing that is no read-only
+// file: a second name (a hard link) of a file outside the root, which is
+// read but never written in place. Nothing is written either way.
+TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnreadable)
+{
+    const auto old = Pattern(3 * kSize, 30);
+    const auto rec = Pattern(kSize, 31);
+    const struct {
+        const char* what;
+        std::function<int()> write;
+    } writes[] = {
+        {"a rewrite", [&] { return file_.WriteAll(kPath, rec.data(), 1, old.data(), 3); }},
+        {"a rewrite less one", [&] { return file_.WriteAllBut(kPath, 1, old.data(), 3); }},
+        {"a replace naming its record", [&] { return file_.ReplaceRecord(kPath, rec.data(), 1, old.data() + kSize); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        WriteBytes(Host(), old);
+        qplat::FailFileReadsAfter(0);
+        EXPECT_EQ(0, w.write());
+        qplat::FailFileReadsAfter(-1);
+        EXPECT_EQ(CFixedRecordFile::Refusal::Unreadable, file_.LastRefusal());
+        EXPECT_EQ(old, ReadBytes(Host()));
+    }
+    const std::filesystem::path outside = ProgramDir().parent_path().parent_path().string() + "-outside";
+    WriteBytes(outside, old);
+    std::filesystem::remove(Host());
+    std::filesystem::create_hard_link(outside, Host());
+    EXPECT_EQ(3, file_.GetCount(kPath));
+    EXPECT_EQ(0, file_.Append(kPath, rec.data()));
+    EXPECT_EQ(CFixedRecordFile::Refusal::Unreadable, file_.LastRefusal());
+    EXPECT_EQ(old, ReadBytes(outside));
     std::filesystem::remove(outside);
 }
 
