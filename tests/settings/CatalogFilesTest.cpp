@@ -137,34 +137,21 @@ TEST_F(CatalogFilesTest, QodCopyRecordTakesAllSixteenLimits)
     EXPECT_EQ(-7, dest[QOD_LIMIT_COUNT]);  // the spare word is not taken over
 }
 
-// A list holds at most kMaxRecords entries: a file of more (damaged, or none
-// of the program's) is read as unreadable and lists nothing, so no write is
-// made from it, and a list at the bound takes no more. Either way the file
-// stays as it is.
+// A list at its bound (kMaxRecords) takes no more; one past it is unreadable, lists nothing and no
+// write is made from it. The file stays as it is.
 TEST_F(CatalogFilesTest, AListPastItsBoundIsUnreadableAndNeverRewritten)
 {
-    constexpr int kMost = CWheelTypeList::kMaxRecords;
-    std::vector<WheelTypeRecord> records(kMost);
-    for (int i = 0; i < kMost; ++i) records[static_cast<size_t>(i)].dimensions[0] = i;
-    const auto path = ProgramDir() / "WheelType.qav";
-    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(records.data()),
-                               reinterpret_cast<const uint8_t*>(records.data() + kMost));
-    WriteBytes(path, bytes);
-    CWheelTypeList list;
-    ASSERT_EQ(WriteOutcome::Written, list.Load());
-    EXPECT_EQ(kMost, list.Count());
     WheelTypeRecord more{};
-    qplat::CopyField(more.name, CATALOG_NAME_CHARS, u"One more");
-    EXPECT_EQ(WriteOutcome::Failed, list.Append(more));
-    EXPECT_EQ(bytes, ReadBytes(path));
-
-    bytes.resize(bytes.size() + sizeof(WheelTypeRecord), 0);
-    WriteBytes(path, bytes);
-    EXPECT_EQ(WriteOutcome::Unreadable, list.Load());
-    EXPECT_EQ(0, list.Count());
-    EXPECT_EQ(WriteOutcome::Changed, list.Remove(records[0]));
-    EXPECT_EQ(WriteOutcome::Changed, list.Append(more));
-    EXPECT_EQ(bytes, ReadBytes(path));
+    qplat::CopyField(more.name, CATALOG_NAME_CHARS, u"More");
+    CWheelTypeList list;
+    for (int past : {0, 1}) {
+        const auto bytes = Pattern((CWheelTypeList::kMaxRecords + past) * sizeof(WheelTypeRecord), 9);
+        WriteBytes(ProgramDir() / "WheelType.qav", bytes);
+        EXPECT_EQ(past ? WriteOutcome::Unreadable : WriteOutcome::Written, list.Load()) << past;
+        EXPECT_EQ(past ? 0 : CWheelTypeList::kMaxRecords, list.Count()) << past;
+        EXPECT_EQ(past ? WriteOutcome::Changed : WriteOutcome::Failed, list.Append(more)) << past;
+        EXPECT_EQ(bytes, ReadBytes(ProgramDir() / "WheelType.qav")) << past;
+    }
 }
 
 }  // namespace

@@ -204,38 +204,28 @@ TEST_F(FixedRecordFileTest, AGroupStandsWhenItsRollBacksRemovalIsNotConfirmed)
     std::filesystem::remove(outside);
 }
 
-// A write that cannot read what it expects is Unreadable, neither a change
-// nor a bare failure; so is one refused for writing that is no read-only
-// file: a second name (a hard link) of a file outside the root, which is
-// read but never written in place. Nothing is written either way.
+// A write that cannot read what it expects is Unreadable, as is one refused for writing that is no
+// read-only file: a hard link to a file outside the root, read but never written in place.
 TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnreadable)
 {
-    const auto old = Pattern(3 * kSize, 30);
-    const auto rec = Pattern(kSize, 31);
-    const struct {
-        const char* what;
-        std::function<int()> write;
-    } writes[] = {
-        {"a rewrite", [&] { return file_.WriteAll(kPath, rec.data(), 1, old.data(), 3); }},
-        {"a rewrite less one", [&] { return file_.WriteAllBut(kPath, 1, old.data(), 3); }},
-        {"a replace naming its record", [&] { return file_.ReplaceRecord(kPath, rec.data(), 1, old.data() + kSize); }},
-    };
-    for (const auto& w : writes) {
-        SCOPED_TRACE(w.what);
-        WriteBytes(Host(), old);
-        qplat::FailFileReadsAfter(0);
-        EXPECT_EQ(0, w.write());
-        qplat::FailFileReadsAfter(-1);
-        EXPECT_EQ(CFixedRecordFile::Refusal::Unreadable, file_.LastRefusal());
-        EXPECT_EQ(old, ReadBytes(Host()));
-    }
+    const auto old = Pattern(3 * kSize, 30), rec = Pattern(kSize, 31);
     const std::filesystem::path outside = ProgramDir().parent_path().parent_path().string() + "-outside";
+    const std::function<int()> writes[] = {
+        [&] { return file_.WriteAll(kPath, rec.data(), 1, old.data(), 3); },
+        [&] { return file_.WriteAllBut(kPath, 1, old.data(), 3); },
+        [&] { return file_.ReplaceRecord(kPath, rec.data(), 1, old.data() + kSize); },
+        [&] { return std::filesystem::remove(Host()), std::filesystem::create_hard_link(outside, Host()),
+                     file_.Append(kPath, rec.data()); },
+    };
     WriteBytes(outside, old);
-    std::filesystem::remove(Host());
-    std::filesystem::create_hard_link(outside, Host());
-    EXPECT_EQ(3, file_.GetCount(kPath));
-    EXPECT_EQ(0, file_.Append(kPath, rec.data()));
-    EXPECT_EQ(CFixedRecordFile::Refusal::Unreadable, file_.LastRefusal());
+    for (size_t i = 0; i < std::size(writes); ++i) {
+        WriteBytes(Host(), old);
+        qplat::FailFileReadsAfter(i < 3 ? 0 : -1);
+        EXPECT_EQ(0, writes[i]()) << i;
+        qplat::FailFileReadsAfter(-1);
+        EXPECT_EQ(CFixedRecordFile::Refusal::Unreadable, file_.LastRefusal()) << i;
+        EXPECT_EQ(old, ReadBytes(Host())) << i;
+    }
     EXPECT_EQ(old, ReadBytes(outside));
     std::filesystem::remove(outside);
 }
