@@ -223,14 +223,13 @@ TEST_F(TypeCatalog, ACatalogueThatCannotBeReadIsToldAtOpen)
     WriteParams(Wheel(1, WheelType(u"A", 1000)));
     const fs::path file = root.Host(kWheelTypePath), outside = root.Beside("-outside");
     const std::string many((CWheelTypeList::kMaxRecords + 1) * sizeof(WheelTypeRecord), '\1');
-    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); },
-                                          [&] { ::mkfifo(file.c_str(), 0644); }, [&] { fs::create_directory(file); },
-                                          [&] { root.WriteFile(kWheelTypePath, many); }};
+    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); }, [&] { ::mkfifo(file.c_str(), 0644); },
+                                          [&] { fs::create_directory(file); }, [&] { root.WriteFile(kWheelTypePath, many); }};
     for (size_t i = 0; i < std::size(puts); ++i) {
         fs::remove_all(file);
         puts[i]();
         const fs::file_type before = fs::symlink_status(file).type();
-        std::u16string notice;
+        std::u16string notice;  // the notice comes once the screen is up
         Listed shown;
         Run({[](HWND) {}, Answer(true, &notice), [&](HWND dlg) { shown = Look(dlg); }, Close()});
         EXPECT_TRUE(FieldsAre(FIELD_IS(notice, Text(50125)), FIELD_IS(shown.names.size(), 0u),

@@ -618,9 +618,7 @@ TEST_F(MeasureSave, DiscRecordStoresBothSidesWithTheirStepsAndTheValuesInRecordO
 // journal, or its folder, that is a link leading out of the root (a card
 // copied to the computer) is one that cannot be read: what it leads to is
 // none of the program's and stays as it is. A link inside the root is
-// followed. A journal that is a second name of a file outside the root (a
-// hard link) is read, but never written in place: told as one that cannot
-// be read.
+// followed. A hard link to a file outside is read, never written: told so.
 TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsStored)
 {
     namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include "sensor/ui/BTDeviceListDlg.h"
 #include "sensor/ui/DlgFindBTD.h"
 #include "tests/sensor_ui/SensorScreensTestSupport.h"
+#include "tests/support/Fields.h"
 #include "tests/support/faults/CardFaults.h"
 
 namespace {
@@ -201,25 +202,20 @@ TEST_F(BTDeviceListTest, AListThatCannotBeReadIsToldAtOpen)
     ThreeSensors();
     const fs::path file = root.Host(std::u16string(kAutorun) + u"BTDevice.qav"), outside = root.Beside("-outside");
     const std::vector<BTDeviceRecord> many(CPairedSensorList::kMaxRecords + 1, Record(1, u"LX412 1", u"126f000011"));
-    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); },
-                                          [&] { ::mkfifo(file.c_str(), 0644); }, [&] { fs::create_directory(file); },
-                                          [&] { WriteRecords(many); }};
+    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); }, [&] { ::mkfifo(file.c_str(), 0644); },
+                                          [&] { fs::create_directory(file); }, [&] { WriteRecords(many); }};
     for (size_t i = 0; i < std::size(puts); ++i) {
         fs::remove_all(file);
         puts[i]();
         const fs::file_type before = fs::symlink_status(file).type();
         std::vector<std::u16string> boxes, rows{u"never looked at"};
         Steps({[](HWND) {},  // the notice comes once the screen is up
-               [&](HWND box) {
-                   boxes.push_back(WindowText(GetDlgItem(box, kBoxTextId)));
-                   PostMessageW(box, WM_COMMAND, kBoxFirstButton, 0);
-               },
+               [&](HWND box) { boxes = {WindowText(GetDlgItem(box, kBoxTextId))}, Press(box, kBoxFirstButton); },
                [&](HWND dlg) { rows = Rows(), PostMessageW(dlg, WM_COMMAND, CBTDeviceListDlg::kBackId, 0); }});
         CLinkMonitor own;
         RunScreen<CBTDeviceListDlg>(nullptr, owner, &own);
-        EXPECT_EQ(boxes, std::vector<std::u16string>{LanguageText(50126)}) << i;
-        EXPECT_TRUE(rows.empty()) << i;
-        EXPECT_EQ(before, fs::symlink_status(file).type()) << i;
+        EXPECT_TRUE(FieldsAre(FIELD_IS(boxes, std::vector<std::u16string>{LanguageText(50126)}),
+                              FIELD_IS(rows.size(), 0u), FIELD_IS(fs::symlink_status(file).type(), before))) << i;
     }
     EXPECT_EQ(ReadRecords().size(), many.size());
 }

@@ -6,6 +6,7 @@
 
 #include "FixedRecordTestRoot.h"
 #include "settings/FixedRecordFile.h"
+#include "tests/support/Fields.h"
 #include "tests/support/faults/CardFaults.h"
 
 namespace {
@@ -221,10 +222,10 @@ TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnre
     for (size_t i = 0; i < std::size(writes); ++i) {
         WriteBytes(Host(), old);
         qplat::FailFileReadsAfter(i < 3 ? 0 : -1);
-        EXPECT_EQ(0, writes[i]()) << i;
+        const int written = writes[i]();
         qplat::FailFileReadsAfter(-1);
-        EXPECT_EQ(CFixedRecordFile::Refusal::Unreadable, file_.LastRefusal()) << i;
-        EXPECT_EQ(old, ReadBytes(Host())) << i;
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(written, 0), FIELD_IS(file_.LastRefusal(), CFixedRecordFile::Refusal::Unreadable),
+                              FIELD_IS(ReadBytes(Host()), old))) << i;
     }
     EXPECT_EQ(old, ReadBytes(outside));
     std::filesystem::remove(outside);

@@ -487,11 +487,9 @@ TEST_F(ProgramRun, ARootWithoutTheProgramsFilesIsSaidWithTheCommandThatLaysOutAC
     fs::create_directories(dir / "outside" / "Language");
     fs::create_directory_symlink(dir / "outside", root.Path() + "/Autorun");
     ASSERT_EQ(Run("quit\n", errors), 0);
-    const std::string said = qtest::HostFileBytes(errors);
-    EXPECT_NE(said.find("has no folder \\Autorun\\ (" + root.Path() + "/Autorun/: a link on the way leads out of the "
-                        "root, and is refused)"),
-              std::string::npos)
-        << said;
+    EXPECT_NE(qtest::HostFileBytes(errors).find("has no folder \\Autorun\\ (" + root.Path() +
+                                                "/Autorun/: a link on the way leads out of the root, and is refused)"),
+              std::string::npos);
 }
 
 // A pipe in place of the settings file or of the current language file (a
