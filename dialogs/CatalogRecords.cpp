@@ -1,12 +1,9 @@
 #include "dialogs/CatalogRecords.h"
 
-void CTypeRecords::Load(bool disc)
+WriteOutcome CTypeRecords::Load(bool disc)
 {
     m_disc = disc;
-    if (disc)
-        m_disks.Load();
-    else
-        m_wheels.Load();
+    return disc ? m_disks.Load() : m_wheels.Load();
 }
 
 const WCHAR* CTypeRecords::Name(int row) const

@@ -13,8 +13,9 @@ struct TypeEntry {
 
 class CTypeRecords {
 public:
-    // Reads the family's file; `disc` chooses the disc types.
-    void Load(bool disc);
+    // Reads the family's file; `disc` chooses the disc types. Unreadable
+    // where it could not be read (it then lists nothing).
+    WriteOutcome Load(bool disc);
     bool IsDisc() const { return m_disc; }
     int Count() const { return m_disc ? m_disks.Count() : m_wheels.Count(); }
     bool HasRow(int row) const { return row >= 0 && row < Count(); }

@@ -87,6 +87,16 @@ void CTypeCatalogDlg::OnInitDialog()
         SendMessageW(m_nameBox.m_hWnd, EM_SETREADONLY, TRUE, 0);
     }
     FillList(m_hWnd);
+    // Told over the opened screen, whose empty list it explains.
+    if (m_unreadable) PostMessageW(m_hWnd, kUnreadableMessage, 0, 0);
+}
+
+bool CTypeCatalogDlg::OnMessage(UINT msg, WPARAM, LPARAM, INT_PTR& answer)
+{
+    if (msg != kUnreadableMessage) return false;
+    ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, m_types.Kind()));
+    answer = TRUE;
+    return true;
 }
 
 void CTypeCatalogDlg::FillList(HWND window)
@@ -100,7 +110,7 @@ void CTypeCatalogDlg::FillList(HWND window)
 
 void CTypeCatalogDlg::FillRows()
 {
-    m_types.Load(m_disc);
+    m_unreadable = m_types.Load(m_disc) == WriteOutcome::Unreadable;
     m_list.DeleteAllItems();
     // Every row named like the current type carries the mark; the last of
     // them is the marked row.

@@ -29,6 +29,8 @@ public:
     static constexpr int kListId = 239;
     static constexpr int kLabelId = 498;
     static constexpr int kNameBoxId = 499;
+    // Posted at open when the catalogue could not be read.
+    static constexpr UINT kUnreadableMessage = WM_APP + 43;
 
     CTypeCatalogDlg();
     ~CTypeCatalogDlg();
@@ -39,6 +41,7 @@ public:
     // ---- the pattern's hooks
     void OnInitDialog();
     bool OnCommand(int id, int code, HWND control, INT_PTR& answer);
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& answer);
     LPCWSTR TitleText();
 
     // ---- the screen's steps
@@ -78,5 +81,6 @@ private:
 
     bool m_disc = false;
     int m_marked = -1;
+    bool m_unreadable = false;  // the last read of the catalogue failed
     CTypeRecords m_types;
 };

@@ -35,7 +35,17 @@ int CFixedRecordFile::OpenAs(LPCWSTR path, DWORD access, bool create)
     if (path == nullptr || path[0] == 0) return 0;
     m_file = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    return IsOpen() ? 1 : 0;
+    if (IsOpen()) return 1;
+    // Refused for writing, yet no read-only file: one the program cannot
+    // use, told as one it cannot read (the operator's remedy is the same).
+    const DWORD error = GetLastError();
+    if ((access & GENERIC_WRITE) && error == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesW(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+            m_refusal = Refusal::Unreadable;
+    }
+    SetLastError(error);
+    return 0;
 }
 
 bool CFixedRecordFile::Missing(LPCWSTR path)
@@ -218,7 +228,10 @@ bool CFixedRecordFile::FindsExpected(const Change* given, int n, unsigned long l
     std::vector<BYTE> now(m_recordSize);
     for (int i = 0; i < n; ++i) {
         if (given[i].expected == nullptr || given[i].index == kAppend) continue;
-        if (!Seek(given[i].index) || !ReadBytes(now.data(), m_recordSize)) return false;
+        if (!Seek(given[i].index) || !ReadBytes(now.data(), m_recordSize)) {
+            m_refusal = Refusal::Unreadable;
+            return false;
+        }
         if (std::memcmp(now.data(), given[i].expected, m_recordSize) != 0) {
             m_refusal = Refusal::RecordChanged;
             return false;
@@ -348,7 +361,12 @@ bool CFixedRecordFile::HoldsExactly(LPCWSTR path, const void* expected, int expe
     // undone since, a PC's change, another card): else the rewrite would
     // drop what the reader never saw. Compared a piece at a time, so that a
     // journal of a thousand discs is never held twice over.
-    if (!OpenAs(path, GENERIC_READ, false)) return false;
+    if (!OpenAs(path, GENERIC_READ, false)) {
+        // Gone since it was read is a change; anything else, a file that
+        // could not be read.
+        m_refusal = Missing(path) ? Refusal::RecordChanged : Refusal::Unreadable;
+        return false;
+    }
     const long long count = HeldCount();
     bool same = count == expectedCount;
     bool read = count >= 0;
@@ -364,7 +382,7 @@ bool CFixedRecordFile::HoldsExactly(LPCWSTR path, const void* expected, int expe
         same = read && std::memcmp(now.get(), want + at, piece) == 0;
     }
     Close();
-    if (read && !same) m_refusal = Refusal::RecordChanged;
+    m_refusal = !read ? Refusal::Unreadable : same ? m_refusal : Refusal::RecordChanged;
     return read && same;
 }
 

@@ -143,9 +143,12 @@ public:
     // kept for want of room; CutOffSaveNoCopyName, nor for want of a free
     // name; CutOffSaveAmbiguous, two files whose names differ only in letter
     // case could own it. RecordChanged: the file holds another record, or
-    // other records, than the write expected. MayBeStored: the group failed
-    // and could be neither undone nor marked to be undone, so the card may
-    // hold it whole.
+    // other records, than the write expected. Unreadable: the file could not
+    // be read to check what the write expects, or is one the program cannot
+    // use (refused for writing though it is no read-only file: a link out of
+    // the root, a second name of a file that may lie outside it).
+    // MayBeStored: the group failed and could be neither undone nor marked
+    // to be undone, so the card may hold it whole.
     enum class Refusal {
         None,
         CutOffSaveStuck,
@@ -154,6 +157,7 @@ public:
         CutOffSaveNoCopyName,
         CutOffSaveAmbiguous,
         RecordChanged,
+        Unreadable,
         MayBeStored
     };
     Refusal LastRefusal() const { return m_refusal; }
@@ -176,6 +180,7 @@ public:
 private:
     // Opens for `access`, shared for reading and writing, creating a
     // missing file only with `create`; a file already held is closed first.
+    // A file refused for writing that is not marked read-only is Unreadable.
     int OpenAs(LPCWSTR path, DWORD access, bool create);
     // Whether the open that just failed found no file at `path`.
     bool Missing(LPCWSTR path);
@@ -204,7 +209,8 @@ private:
     bool WriteChanges(const Change* changes, int n, const std::vector<BYTE>& appended, unsigned long long end);
     void UndoFailedGroup(LPCWSTR path, CRollBack* rollBack);
     // Whether the file's whole records are exactly `expectedCount` records
-    // `expected` (else RecordChanged, where it could be read).
+    // `expected` (else RecordChanged, where it could be read or is gone, and
+    // Unreadable where it could not be read).
     bool HoldsExactly(LPCWSTR path, const void* expected, int expectedCount);
 
     DWORD m_recordSize;

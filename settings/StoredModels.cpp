@@ -54,6 +54,7 @@ WriteOutcome OutcomeOf(CFixedRecordFile::Refusal why)
     case CFixedRecordFile::Refusal::CutOffSaveNoCopyName: return WriteOutcome::HeldNoCopyName;
     case CFixedRecordFile::Refusal::CutOffSaveAmbiguous: return WriteOutcome::HeldAmbiguous;
     case CFixedRecordFile::Refusal::RecordChanged: return WriteOutcome::Changed;
+    case CFixedRecordFile::Refusal::Unreadable: return WriteOutcome::Unreadable;
     case CFixedRecordFile::Refusal::MayBeStored: return WriteOutcome::MayBeStored;
     default: return WriteOutcome::Failed;
     }

@@ -15,8 +15,10 @@
 // but Written, and refills from the model after a refusal.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "platform/WinDef.h"
@@ -104,17 +106,24 @@ public:
     CStoredList(const CStoredList&) = delete;
     CStoredList& operator=(const CStoredList&) = delete;
 
+    // The most entries a list holds. Far beyond any catalogue or sensor list
+    // an operator makes by stylus, and read in milliseconds (5 MB of wheel
+    // types); a file of more is damaged or none of the program's, and is
+    // neither read into memory nor rewritten whole.
+    static constexpr int kMaxRecords = 10000;
+
     // Reads the file and keeps what was read; a missing file lists nothing
-    // and is not made (an append makes it). A file that cannot be read lists
-    // nothing, and Unreadable: a write made from that list expects nothing
-    // and finds the card's records.
+    // and is not made (an append makes it). A file that cannot be read, or
+    // holds more than kMaxRecords, lists nothing, and Unreadable: a write
+    // made from that list expects nothing and finds the card's records.
     WriteOutcome Load()
     {
         m_records.clear();
         const int count = m_file.GetCount(m_path, false);
-        if (count < 0) return WriteOutcome::Unreadable;
-        std::vector<Record> read(static_cast<size_t>(count));
-        if (count > 0 && !m_file.ReadAll(m_path, read.data(), count)) return WriteOutcome::Unreadable;
+        if (count < 0 || count > kMaxRecords) return WriteOutcome::Unreadable;
+        std::vector<Record> read;
+        if (!Sized(read, static_cast<size_t>(count)) || (count > 0 && !m_file.ReadAll(m_path, read.data(), count)))
+            return WriteOutcome::Unreadable;
         m_records = std::move(read);
         return WriteOutcome::Written;
     }
@@ -140,7 +149,9 @@ public:
         const int row = Find(asListed);
         if (row < 0) return Stale();
         if (NameTakenBesides(with, row)) return WriteOutcome::NameTaken;
-        std::vector<Record> records = m_records;
+        std::vector<Record> records;
+        if (!Sized(records, m_records.size())) return WriteOutcome::Failed;
+        std::copy(m_records.begin(), m_records.end(), records.begin());
         records[static_cast<size_t>(row)] = with;
         return Rewrite(records);
     }
@@ -149,8 +160,10 @@ public:
     {
         const int row = Find(asListed);
         if (row < 0) return Stale();
-        std::vector<Record> records = m_records;
-        records.erase(records.begin() + row);
+        std::vector<Record> records;
+        if (!Sized(records, m_records.size() - 1)) return WriteOutcome::Failed;
+        std::copy(m_records.begin(), m_records.begin() + row, records.begin());
+        std::copy(m_records.begin() + row + 1, m_records.end(), records.begin() + row);
         return Rewrite(records);
     }
     // Adds `record` after the others, while the card holds the list as read
@@ -164,8 +177,11 @@ public:
             const CFixedRecordFile::Change change{&record, CFixedRecordFile::kAppend};
             return Settle(m_file.WriteGroup(m_path, &change, 1, 0));
         }
-        std::vector<Record> records = m_records;
-        records.push_back(record);
+        // A list at its bound takes no more: the file would be refused.
+        std::vector<Record> records;
+        if (Count() >= kMaxRecords || !Sized(records, m_records.size() + 1)) return WriteOutcome::Failed;
+        std::copy(m_records.begin(), m_records.end(), records.begin());
+        records.back() = record;
         return Rewrite(records);
     }
     // Whether the card holds the entry `asListed` now (Written), before a
@@ -186,6 +202,18 @@ public:
     }
 
 private:
+    // `records` made `count` cleared records long; false, and nothing
+    // thrown, where memory runs out.
+    static bool Sized(std::vector<Record>& records, size_t count)
+    {
+        try {
+            records.assign(count, Record{});
+            return true;
+        } catch (const std::bad_alloc&) {
+            records.clear();
+            return false;
+        }
+    }
     template <size_t N>
     static bool SameKey(const WCHAR (&key)[N], const WCHAR* name)
     {

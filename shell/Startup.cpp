@@ -1,6 +1,8 @@
 // Start-up of the measuring application: the single-instance check, the main
 // window (whose procedure is the start screen) and the device set-up made
 // once at start.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -51,9 +53,12 @@ void BringOtherCopyToFront(LPCWSTR className, LPCWSTR title)
                              "not starting a second one\n");
 }
 
-bool IsFolder(const std::u16string& path)
+// Whether `path` is a folder; where it is none, *refused tells a path the
+// platform refused (a link on the way that leads out of the root).
+bool IsFolder(const std::u16string& path, bool* refused)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
+    *refused = attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_ACCESS_DENIED;
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -64,19 +69,27 @@ void TellMissingProgramFiles()
 {
     CProgramFolder programFolder;
     std::u16string missing = programFolder.GetPath();
-    if (IsFolder(missing)) {
+    bool refused = false;
+    if (IsFolder(missing, &refused)) {
         missing += u"Language\\";
-        if (IsFolder(missing)) return;
+        if (IsFolder(missing, &refused)) return;
     }
     // Without a card named in the registry the program folder is "\Autorun\"
     // in the root itself, where no card was ever laid out: the line says why
     // it is not democard's "\SDMMC\Autorun\".
     const bool noCard = missing.rfind(u"\\Autorun\\", 0) == 0;
     const std::string root = qplat::DeviceRoot();
+    // A refused path has no host path of its own: the one its name gives.
+    std::string host = qplat::HostPath(missing);
+    if (host.empty()) {
+        host = root + qplat::ToUtf8(missing);
+        std::replace(host.begin() + static_cast<std::ptrdiff_t>(root.size()), host.end(), '\\', '/');
+    }
     std::fprintf(stderr,
-                 "Qav5_PA: the device root %s has no folder %s (%s)%s, so the screens show text ids instead of "
+                 "Qav5_PA: the device root %s has no folder %s (%s%s)%s, so the screens show text ids instead of "
                  "texts; lay out a demo card there with: build/<dir>/tools/democard/democard --root %s --data data\n",
-                 root.c_str(), qplat::ToUtf8(missing).c_str(), qplat::HostPath(missing).c_str(),
+                 root.c_str(), qplat::ToUtf8(missing).c_str(), host.c_str(),
+                 refused ? ": a link on the way leads out of the root, and is refused" : "",
                  noCard ? ": its registry names no storage card (democard names \\SDMMC, and lays out "
                           "\\SDMMC\\Autorun\\)"
                         : "",

@@ -1,7 +1,8 @@
-// The type catalogue opened on a huge damaged "WheelType.qav" (100 MB of
-// random bytes: about 205,000 records of garbage names): the screen's refill,
-// the file read and every row inserted, against the read alone. The refill
-// must take about what the reading takes, not seconds more.
+// The type catalogue opened on a damaged "WheelType.qav" of random bytes as
+// long as a list reads (CStoredList::kMaxRecords records of garbage names; a
+// longer file is refused unread): the screen's refill, the file read and
+// every row inserted, against the read alone. The refill must take about
+// what the reading takes, not seconds more.
 //
 //   build/<dir>/bench/bench_dialogs --benchmark_filter=TypeCatalog
 #include <benchmark/benchmark.h>
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr size_t kFileBytes = 100u * 1024u * 1024u;
+constexpr int kRecords = CWheelTypeList::kMaxRecords;
+constexpr size_t kFileBytes = kRecords * sizeof(WheelTypeRecord);
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -67,7 +69,7 @@ void TypeCatalogRefill(benchmark::State& state)
         screen.FillRows();
         benchmark::DoNotOptimize(screen.m_list.GetItemCount());
     }
-    if (screen.m_list.GetItemCount() != screen.Count() || screen.Count() < 200000)
+    if (screen.m_list.GetItemCount() != screen.Count() || screen.Count() != kRecords)
         state.SkipWithError("the list does not hold the catalogue");
     state.counters["rows"] = screen.m_list.GetItemCount();
     DestroyWindow(host);

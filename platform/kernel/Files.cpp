@@ -472,10 +472,26 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
     const int dir = OpenFolderBelowRoot(hostPath, &leaf);
     if (dir < 0)
         return -1;
-    // Without O_NONBLOCK a pipe blocks the open until a writer or reader
-    // comes; the type is known only once it is open.
-    const int fd = ::openat(dir, leaf.c_str(), flags | O_NONBLOCK | O_NOFOLLOW, static_cast<mode_t>(mode));
-    const int openError = errno;
+    // What is there is looked at before it is opened: an open alone can act
+    // (a device node's driver, a pipe's other end), and a file with a second
+    // name may be a file of the computer outside the root, which a write in
+    // place would reach. A rewrite goes through a new file and a rename,
+    // which leave such a file as it is, so only writes in place are refused.
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    struct stat before;
+    const bool existed = ::fstatat(dir, leaf.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+    int refusal = !existed && errno != ENOENT ? errno : 0;
+    if (existed && S_ISLNK(before.st_mode))
+        refusal = ELOOP;
+    else if (existed && (!S_ISREG(before.st_mode) || (writes && before.st_nlink > 1)))
+        refusal = EACCES;
+    // Without O_NONBLOCK a pipe put there since the look would block the
+    // open until a writer or reader came. The file is cut only once it is
+    // known to be the one looked at.
+    const int fd = refusal ? -1
+                           : ::openat(dir, leaf.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW,
+                                      static_cast<mode_t>(mode));
+    const int openError = refusal ? refusal : errno;
     ::close(dir);
     errno = openError;
     if (fd < 0) {
@@ -484,10 +500,14 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
         return -1;
     }
     struct stat st;
-    const int kept = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && OpenedBelowRoot(fd) ? ::fcntl(fd, F_GETFL) : -1;
-    if (kept < 0 || ::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK) != 0) {
+    const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      (!existed || (st.st_dev == before.st_dev && st.st_ino == before.st_ino)) &&
+                      !(writes && st.st_nlink > 1) && OpenedBelowRoot(fd);
+    const int kept = same ? ::fcntl(fd, F_GETFL) : -1;
+    if (kept < 0 || ::fcntl(fd, F_SETFL, kept & ~O_NONBLOCK) != 0 || ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)) {
+        const int error = same && kept >= 0 ? errno : EACCES;
         ::close(fd);
-        errno = EACCES;
+        errno = error;
         return -1;
     }
     return fd;
@@ -644,7 +664,9 @@ void StartRewrite(RewriteState& s, const std::string& hostTarget)
         s.temp = RewriteTempName(folder, base, counter++);
         HoldTemp(s.temp);
         faults::BeforeCreate(s.temp);
-        s.fd = ::open(s.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // Made inside the folder found below the root, as every change by
+        // name is: a folder swapped for a link meanwhile gets no file.
+        s.fd = OpenRegularHostFile(s.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (s.fd >= 0)
             faults::Created(s.temp, s.fd);
         if (s.fd < 0) {

@@ -95,10 +95,14 @@ void ResetClockCache();
 bool MatchFilePattern(std::u16string_view pattern, std::u16string_view name);
 
 // Opens a file of the device root (open(2) flags and mode). Only a regular
-// file below the root is opened: anything else in its place (a pipe, a
-// device, a socket) is refused at once with errno EACCES, without waiting for
-// the other end of a pipe, and a link there with ELOOP (paths come resolved,
-// see ResolveDevicePath). -1 with errno set on failure.
+// file below the root is opened, and its type is looked at before the open:
+// anything else in its place (a pipe, a device, a socket, a folder) is
+// refused with errno EACCES and never opened, a link there with ELOOP (paths
+// come resolved, see ResolveDevicePath), and a file swapped in between the
+// look and the open with EACCES. An open for writing also refuses (EACCES) a
+// file with more than one name: the other may lie outside the root, and a
+// write in place would change it there. O_TRUNC cuts the file only once all
+// of that is known. -1 with errno set on failure.
 int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode = 0644);
 
 // A file of the platform folder read whole, at most `limit` bytes. Only a

@@ -66,7 +66,15 @@ bool CBTDeviceListDlg::CurrentSensorChanged() const
 void CBTDeviceListDlg::ReadRecords()
 {
     // Always at the file's present size: the search screen may have added one.
-    m_sensors.Load();
+    m_unreadable = m_sensors.Load() == WriteOutcome::Unreadable;
+}
+
+bool CBTDeviceListDlg::OnMessage(UINT msg, WPARAM, LPARAM, INT_PTR& answer)
+{
+    if (msg != kUnreadableMessage) return false;
+    ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Sensors));
+    answer = TRUE;
+    return true;
 }
 
 void CBTDeviceListDlg::OnInitDialog()
@@ -94,6 +102,8 @@ void CBTDeviceListDlg::OnInitDialog()
         m_radios[i].SetFont(m_font);
     }
     CheckRadioButton(m_hWnd, kFirstRadioId, kFirstRadioId + 3, kFirstRadioId + ChosenType() - 1);
+    // Told over the opened screen, whose empty list it explains.
+    if (m_unreadable) PostMessageW(m_hWnd, kUnreadableMessage, 0, 0);
 }
 
 void CBTDeviceListDlg::EnableDelete()

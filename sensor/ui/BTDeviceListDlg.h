@@ -32,6 +32,8 @@ public:
     static constexpr int kSelectId = 436;
     static constexpr int kListId = 443;
     static constexpr int kFirstRadioId = 428;  // device type 1; 429, 430, 431 the others
+    // Posted at open when the paired-sensor file could not be read.
+    static constexpr UINT kUnreadableMessage = WM_APP + 44;
 
     CBTDeviceListDlg();
 
@@ -45,6 +47,7 @@ public:
     void OnLoadSettings();
     void OnInitDialog();
     bool OnCommand(int id, int code, HWND control, INT_PTR& answer);
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& answer);
     void PaintContent(HDC dc);
 
     // The Bluetooth name of the settings copy's device type (type 1's for a
@@ -64,6 +67,7 @@ public:
 
     CLinkMonitor* m_monitor = nullptr;
     CPairedSensorList m_sensors;
+    bool m_unreadable = false;  // the last read of the file failed
     CListViewCtl m_list;
     COwnerButton m_buttons[4];  // close, search, delete, select
     COwnerButton m_radios[4];

@@ -4,6 +4,11 @@
 // settings file as it was before New and Edit whatever the editor's settings
 // screens wrote.
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "dialogs/TypeCatalogDlg.h"
 #include "dialogs/TypeItemDlg.h"
 #include "scheme/SchemeFile.h"
@@ -208,6 +213,29 @@ TEST_F(TypeCatalog, TheDiscDeviceShowsTheDiscTypes)
                                  FIELD_IS(shown.marks, (std::vector<std::u16string>{u"", u"\u2022"})),
                                  FIELD_IS(shown.title, Text(40028)), FIELD_IS(shown.label, Text(40432)),
                                  FIELD_IS(shown.box, u"Disc 2")));
+}
+
+// A catalogue that cannot be read (a link out of the root, a pipe or a folder in its place, more
+// entries than a list holds) is told at open, over the empty list, and stays as it is.
+TEST_F(TypeCatalog, ACatalogueThatCannotBeReadIsToldAtOpen)
+{
+    namespace fs = std::filesystem;
+    WriteParams(Wheel(1, WheelType(u"A", 1000)));
+    const fs::path file = root.Host(kWheelTypePath), outside = root.Beside("-outside");
+    const std::string many((CWheelTypeList::kMaxRecords + 1) * sizeof(WheelTypeRecord), '\1');
+    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); }, [&] { ::mkfifo(file.c_str(), 0644); },
+                                          [&] { fs::create_directory(file); }, [&] { root.WriteFile(kWheelTypePath, many); }};
+    for (size_t i = 0; i < std::size(puts); ++i) {
+        fs::remove_all(file);
+        puts[i]();
+        const fs::file_type before = fs::symlink_status(file).type();
+        std::u16string notice;  // the notice comes once the screen is up
+        Listed shown;
+        Run({[](HWND) {}, Answer(true, &notice), [&](HWND dlg) { shown = Look(dlg); }, Close()});
+        EXPECT_TRUE(FieldsAre(FIELD_IS(notice, Text(50125)), FIELD_IS(shown.names.size(), 0u),
+                              FIELD_IS(fs::symlink_status(file).type(), before))) << i;
+    }
+    EXPECT_EQ(root.ReadFile(kWheelTypePath).size(), many.size());
 }
 
 // ---------------------------------------------------------------- apply

@@ -1,6 +1,7 @@
 // Files on the device root: dispositions, sharing, name resolution, searches.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bluetooth.h"
@@ -34,6 +37,14 @@ bool Opens(const char16_t* name, DWORD access, DWORD share, DWORD disposition)
 {
     HANDLE h = Open(name, access, share, disposition);
     return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+}
+
+// Whether a call failed and left `error` as the last error: one expectation that names both.
+::testing::AssertionResult FailedWith(bool failed, DWORD error)
+{
+    const DWORD last = GetLastError();
+    if (failed && last == error) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (failed ? "failed" : "succeeded") << " with last error " << last;
 }
 
 std::string ReadAll(HANDLE h)
@@ -64,48 +75,33 @@ std::vector<std::u16string> Find(const char16_t* pattern)
 TEST_F(DeviceRootTest, DispositionsCreateTruncateAndReportExisting)
 {
     root.WriteFile(u"\\a.bin", "0123456789");
-
-    // OPEN_ALWAYS keeps the content and says the file was there.
-    HANDLE h = Open(u"\\a.bin", kRW, 0, OPEN_ALWAYS);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
-    EXPECT_EQ(10u, GetFileSize(h, nullptr));
-    CloseHandle(h);
-
-    // CREATE_NEW refuses an existing file and leaves it alone.
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\a.bin", kRW, 0, CREATE_NEW));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_EXISTS), GetLastError());
-    EXPECT_EQ("0123456789", root.ReadFile(u"\\a.bin"));
-
-    // CREATE_ALWAYS truncates and also says the file was there.
-    h = Open(u"\\a.bin", kRW, 0, CREATE_ALWAYS);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
-    EXPECT_EQ(0u, GetFileSize(h, nullptr));
-    CloseHandle(h);
-
-    // A new file: no "already exists".
-    h = Open(u"\\new.bin", kRW, 0, OPEN_ALWAYS);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), GetLastError());
-    CloseHandle(h);
-    ASSERT_TRUE(Opens(u"\\new2.bin", kRW, 0, CREATE_NEW));
-    EXPECT_TRUE(root.Exists(u"\\new2.bin"));
-
-    // OPEN_EXISTING on something missing: the file, or the folder on the way.
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\missing.bin", GENERIC_READ, 0, OPEN_EXISTING));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\nofolder\\x.bin", GENERIC_READ, 0, OPEN_EXISTING));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\nofolder\\x.bin", kRW, 0, CREATE_ALWAYS));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
-
-    // TRUNCATE_EXISTING empties an existing file and never creates one.
     root.WriteFile(u"\\t.bin", "abc");
-    ASSERT_TRUE(Opens(u"\\t.bin", GENERIC_WRITE, 0, TRUNCATE_EXISTING));
-    EXPECT_EQ("", root.ReadFile(u"\\t.bin"));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\t2.bin", GENERIC_WRITE, 0, TRUNCATE_EXISTING));
-    EXPECT_FALSE(root.Exists(u"\\t2.bin"));
+    const std::string kNone = "(no file)";
+    // In order, each on what the opens before left: the error it leaves, and the file after it.
+    const struct {
+        const char16_t* name;
+        DWORD access, disposition, error;
+        std::string after;
+    } opens[] = {
+        {u"\\a.bin", kRW, OPEN_ALWAYS, ERROR_ALREADY_EXISTS, "0123456789"},  // kept, said to be there
+        {u"\\a.bin", kRW, CREATE_NEW, ERROR_FILE_EXISTS, "0123456789"},      // refused, left alone
+        {u"\\a.bin", kRW, CREATE_ALWAYS, ERROR_ALREADY_EXISTS, ""},          // truncated, said to be there
+        {u"\\new.bin", kRW, OPEN_ALWAYS, NO_ERROR, ""},
+        {u"\\new2.bin", kRW, CREATE_NEW, NO_ERROR, ""},
+        {u"\\missing.bin", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, kNone},
+        {u"\\nofolder\\x.bin", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND, kNone},
+        {u"\\nofolder\\x.bin", kRW, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND, kNone},
+        {u"\\t.bin", GENERIC_WRITE, TRUNCATE_EXISTING, NO_ERROR, ""},                   // emptied
+        {u"\\t2.bin", GENERIC_WRITE, TRUNCATE_EXISTING, ERROR_FILE_NOT_FOUND, kNone},  // never made
+    };
+    for (const auto& o : opens) {
+        SCOPED_TRACE(qplat::ToUtf8(o.name) + " " + std::to_string(o.disposition));
+        HANDLE h = Open(o.name, o.access, 0, o.disposition);
+        EXPECT_EQ(o.error, GetLastError());
+        EXPECT_EQ(o.error == NO_ERROR || o.error == ERROR_ALREADY_EXISTS, h != INVALID_HANDLE_VALUE);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        EXPECT_EQ(o.after, root.Exists(o.name) ? root.ReadFile(o.name) : kNone);
+    }
 }
 
 TEST_F(DeviceRootTest, ReadWriteSeekAndShortReads)
@@ -144,8 +140,7 @@ TEST_F(DeviceRootTest, ReadWriteSeekAndShortReads)
     EXPECT_EQ(0u, done);
     EXPECT_EQ("hello", ReadAll(h));
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_FALSE(CloseHandle(h));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+    EXPECT_TRUE(FailedWith(!CloseHandle(h), ERROR_INVALID_HANDLE));
     EXPECT_FALSE(ReadFile(h, buffer, 1, &done, nullptr));
     EXPECT_EQ(INVALID_FILE_SIZE, GetFileSize(h, nullptr));
 }
@@ -155,13 +150,12 @@ TEST_F(DeviceRootTest, SharingBetweenHandles)
     root.WriteFile(u"\\s.bin", "x");
     HANDLE exclusive = Open(u"\\s.bin", kRW, 0, OPEN_EXISTING);
     ASSERT_NE(INVALID_HANDLE_VALUE, exclusive);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\S.BIN", GENERIC_READ, kShareRW, OPEN_EXISTING));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_TRUE(FailedWith(Open(u"\\S.BIN", GENERIC_READ, kShareRW, OPEN_EXISTING) == INVALID_HANDLE_VALUE,
+                           ERROR_SHARING_VIOLATION));
     // A refused CREATE_ALWAYS must not have truncated the file first.
     EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\s.bin", kRW, kShareRW, CREATE_ALWAYS));
     EXPECT_EQ("x", root.ReadFile(u"\\s.bin"));
-    EXPECT_FALSE(DeleteFileW(u"\\s.bin"));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_TRUE(FailedWith(!DeleteFileW(u"\\s.bin"), ERROR_SHARING_VIOLATION));
     CloseHandle(exclusive);
 
     // Readers sharing reads get along; a writer needs them to share writes.
@@ -200,8 +194,8 @@ TEST_F(DeviceRootTest, NamesMatchWithoutCaseAndStayInsideTheRoot)
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\ЖУРНАЛ.DB"));
 
     // ".." and the platform's own folder are out of reach.
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\SDMMC\\..\\..\\etc\\passwd", GENERIC_READ, kShareRW, OPEN_EXISTING));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    EXPECT_TRUE(FailedWith(Open(u"\\SDMMC\\..\\..\\etc\\passwd", GENERIC_READ, kShareRW, OPEN_EXISTING) == INVALID_HANDLE_VALUE,
+                           ERROR_INVALID_NAME));
     EXPECT_EQ("", qplat::HostPath(u"\\..\\x"));
     ASSERT_FALSE(qplat::PlatformFolder().empty());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\.qav5-platform"));
@@ -264,15 +258,33 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     refused(FindFirstFileW(u"\\DB\\Folder\\*", &found) == INVALID_HANDLE_VALUE);
     refused(!CreateDirectoryW(u"\\DB\\Folder\\Sub", nullptr));
 
-    // A folder swapped for a link out of the root after the lookup, just before a delete or a rename.
+    // A second name of a file outside the root (same file system) is read, never written in place; a
+    // rewrite gives the card's name a file of its own.
+    fs::create_hard_link(outside / "text.txt", db / "Hard.qav");
+    for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING})
+        refused(Open(u"\\DB\\Hard.qav", GENERIC_WRITE, kShareRW, disposition) == INVALID_HANDLE_VALUE);
+    for (const char16_t* mode : {u"w", u"a", u"r+"}) EXPECT_EQ(nullptr, _wfopen(u"\\DB\\Hard.qav", mode));
+    EXPECT_TRUE(Opens(u"\\DB\\Hard.qav", GENERIC_READ, kShareRW, OPEN_EXISTING));
+    EXPECT_TRUE(qplat::RewriteFile(u"\\DB\\Hard.qav", "card", 4) && root.ReadFile(u"\\DB\\Hard.qav") == "card");
+
+    // A folder swapped for a link out of the root after the lookup, just before a delete, a rename or a
+    // new file (a rewrite's or a copy's temporary among them).
     std::ofstream(outside / "swapped.qav") << "not the card's";
     root.WriteFile(u"\\Swap\\swapped.qav", "card");
     const fs::path swap = root.Host(u"\\Swap"), real = swap.string() + "-real";
     const auto swapIn = [&] { fs::rename(swap, real), fs::create_directory_symlink(outside, swap); };
-    for (qplat::CardStep step : {qplat::CardStep::Unlink, qplat::CardStep::Rename}) {
+    using Step = qplat::CardStep;
+    const std::pair<Step, std::function<bool()>> swaps[] = {
+        {Step::Unlink, [] { return DeleteFileW(u"\\Swap\\swapped.qav"); }},
+        {Step::Rename, [] { return MoveFileW(u"\\Swap\\swapped.qav", u"\\Swap\\moved.qav"); }},
+        {Step::Create, [] { return qplat::RewriteFile(u"\\Swap\\swapped.qav", "new", 3); }},
+        {Step::Create, [] { return CopyFileW(u"\\DB\\kept.qav", u"\\Swap\\swapped.qav", FALSE); }},
+        {Step::Create, [] { return Opens(u"\\Swap\\made.qav", kRW, 0, CREATE_NEW); }},
+    };
+    for (const auto& [step, change] : swaps) {
+        SCOPED_TRACE(static_cast<int>(step));
         qplat::AtNextCardStep(step, swapIn);
-        refused(step == qplat::CardStep::Unlink ? !DeleteFileW(u"\\Swap\\swapped.qav")
-                                                : !MoveFileW(u"\\Swap\\swapped.qav", u"\\Swap\\moved.qav"));
+        refused(!change());
         fs::remove(swap), fs::rename(real, swap);
     }
     EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
@@ -287,10 +299,8 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
 TEST_F(DeviceRootTest, FolderOperations)
 {
     EXPECT_TRUE(CreateDirectoryW(u"\\SDMMC", nullptr));
-    EXPECT_FALSE(CreateDirectoryW(u"\\sdmmc", nullptr));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
-    EXPECT_FALSE(CreateDirectoryW(u"\\a\\b", nullptr));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+    EXPECT_TRUE(FailedWith(!CreateDirectoryW(u"\\sdmmc", nullptr), ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(FailedWith(!CreateDirectoryW(u"\\a\\b", nullptr), ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY), GetFileAttributesW(u"\\SDMMC"));
 
     // A folder cannot be opened as a file or deleted as one.
@@ -298,11 +308,9 @@ TEST_F(DeviceRootTest, FolderOperations)
     EXPECT_FALSE(DeleteFileW(u"\\SDMMC"));
 
     root.WriteFile(u"\\SDMMC\\f.txt", "f");
-    EXPECT_FALSE(RemoveDirectoryW(u"\\SDMMC"));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_DIR_NOT_EMPTY), GetLastError());
+    EXPECT_TRUE(FailedWith(!RemoveDirectoryW(u"\\SDMMC"), ERROR_DIR_NOT_EMPTY));
     EXPECT_TRUE(DeleteFileW(u"\\sdmmc\\F.TXT"));
-    EXPECT_FALSE(DeleteFileW(u"\\sdmmc\\F.TXT"));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_TRUE(FailedWith(!DeleteFileW(u"\\sdmmc\\F.TXT"), ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(RemoveDirectoryW(u"\\sdmmc"));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\SDMMC"));
 }
@@ -311,13 +319,11 @@ TEST_F(DeviceRootTest, CopyAndMove)
 {
     root.WriteFile(u"\\src.txt", "source");
     root.WriteFile(u"\\dst.txt", "old");
-    EXPECT_FALSE(CopyFileW(u"\\src.txt", u"\\dst.txt", TRUE));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_EXISTS), GetLastError());
+    EXPECT_TRUE(FailedWith(!CopyFileW(u"\\src.txt", u"\\dst.txt", TRUE), ERROR_FILE_EXISTS));
     EXPECT_EQ("old", root.ReadFile(u"\\dst.txt"));
     EXPECT_TRUE(CopyFileW(u"\\SRC.txt", u"\\dst.txt", FALSE));
     EXPECT_EQ("source", root.ReadFile(u"\\dst.txt"));
-    EXPECT_FALSE(CopyFileW(u"\\none.txt", u"\\x.txt", FALSE));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_TRUE(FailedWith(!CopyFileW(u"\\none.txt", u"\\x.txt", FALSE), ERROR_FILE_NOT_FOUND));
     // Copying a file onto itself must not destroy it.
     EXPECT_FALSE(CopyFileW(u"\\src.txt", u"\\SRC.TXT", FALSE));
     EXPECT_EQ("source", root.ReadFile(u"\\src.txt"));
@@ -329,8 +335,7 @@ TEST_F(DeviceRootTest, CopyAndMove)
     qplat::FailFileWritesAfter(-1);
     EXPECT_EQ("source", root.ReadFile(u"\\dst.txt"));
 
-    EXPECT_FALSE(MoveFileW(u"\\src.txt", u"\\dst.txt"));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+    EXPECT_TRUE(FailedWith(!MoveFileW(u"\\src.txt", u"\\dst.txt"), ERROR_ALREADY_EXISTS));
     EXPECT_TRUE(MoveFileW(u"\\src.txt", u"\\moved.txt"));
     EXPECT_FALSE(root.Exists(u"\\src.txt"));
     EXPECT_EQ("source", root.ReadFile(u"\\moved.txt"));
@@ -371,10 +376,8 @@ TEST_F(DeviceRootTest, FindPatterns)
     EXPECT_NE(0u, data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     FindClose(h);
 
-    EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileW(u"\\nowhere\\*.*", &data));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, FindFirstFileW(u"\\DB\\*.xyz", &data));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_TRUE(FailedWith(FindFirstFileW(u"\\nowhere\\*.*", &data) == INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(FailedWith(FindFirstFileW(u"\\DB\\*.xyz", &data) == INVALID_HANDLE_VALUE, ERROR_FILE_NOT_FOUND));
 
     // The root lists the handheld's folders only, never ".", ".." or the
     // platform's hidden folder.
@@ -396,8 +399,7 @@ TEST_F(DeviceRootTest, RewriteReplacesWholeOrNothing)
     std::string big(5000, 'z');
     qplat::FailFileWritesAfter(100);
     SetLastError(NO_ERROR);
-    EXPECT_FALSE(qplat::RewriteFile(u"\\SDMMC\\param.qav", big.data(), big.size()));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", big.data(), big.size()), ERROR_DISK_FULL));
     qplat::FailFileWritesAfter(-1);
     EXPECT_EQ("new", root.ReadFile(u"\\SDMMC\\param.qav"));
 
@@ -429,8 +431,7 @@ TEST_F(DeviceRootTest, RewriteReplacesWholeOrNothing)
     EXPECT_EQ(std::vector<std::u16string>{u"param.qav"}, Find(u"\\SDMMC\\*"));
 
     // A rewrite in a missing folder fails without creating anything.
-    EXPECT_FALSE(qplat::RewriteFile(u"\\nofolder\\x.bin", "x", 1));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\nofolder\\x.bin", "x", 1), ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(root.Exists(u"\\nofolder"));
 }
 
@@ -459,8 +460,7 @@ TEST_F(DeviceRootTest, AFailedSyncIsAFailureNotADurableChange)
     root.WriteFile(u"\\SDMMC\\param.qav", "old");
     qplat::FailFileSyncsAfter(1);  // the file's own sync goes, its folder's fails
     SetLastError(NO_ERROR);
-    EXPECT_FALSE(qplat::RewriteFile(u"\\SDMMC\\param.qav", "new", 3));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), GetLastError());
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", "new", 3), ERROR_WRITE_FAULT));
     {
         qplat::FailFileSyncsAfter(1);
         qplat::FileRewrite rewrite(u"\\SDMMC\\param.qav");
@@ -490,14 +490,12 @@ TEST_F(DeviceRootTest, AFailedSyncIsAFailureNotADurableChange)
     }
     qplat::FailFileSyncsAfter(0);
     SetLastError(NO_ERROR);
-    EXPECT_FALSE(CreateDirectoryW(u"\\SDMMC\\DB2", nullptr));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_CHANGE_NOT_CONFIRMED), GetLastError());
+    EXPECT_TRUE(FailedWith(!CreateDirectoryW(u"\\SDMMC\\DB2", nullptr), ERROR_CHANGE_NOT_CONFIRMED));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\SDMMC\\DB2"));
     qplat::FailFileSyncsAfter(-1);
     // A change that is not made keeps the storage's own error.
     SetLastError(NO_ERROR);
-    EXPECT_FALSE(DeleteFileW(u"\\gone.bin"));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_TRUE(FailedWith(!DeleteFileW(u"\\gone.bin"), ERROR_FILE_NOT_FOUND));
 
     // A new file: made by one handle, written and flushed through another,
     // as a journal's first record is.
@@ -578,15 +576,12 @@ TEST_F(DeviceRootTest, ReadOnlyFilesAreKept)
     std::filesystem::permissions(root.Host(u"\\ro.txt"), std::filesystem::perms::owner_read);
     EXPECT_NE(0u, GetFileAttributesW(u"\\RO.TXT") & FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(Opens(u"\\ro.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
-    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\ro.txt", kRW, 0, OPEN_EXISTING));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    EXPECT_TRUE(FailedWith(Open(u"\\ro.txt", kRW, 0, OPEN_EXISTING) == INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED));
     EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\ro.txt", kRW, 0, CREATE_ALWAYS));
-    EXPECT_FALSE(qplat::RewriteFile(u"\\ro.txt", "new", 3));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\ro.txt", "new", 3), ERROR_ACCESS_DENIED));
     EXPECT_FALSE(DeleteFileW(u"\\ro.txt"));
     root.WriteFile(u"\\src.txt", "new");
-    EXPECT_FALSE(CopyFileW(u"\\src.txt", u"\\ro.txt", FALSE));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    EXPECT_TRUE(FailedWith(!CopyFileW(u"\\src.txt", u"\\ro.txt", FALSE), ERROR_ACCESS_DENIED));
     EXPECT_EQ("keep", root.ReadFile(u"\\ro.txt"));
 
     // The platform's own files alike: a new date or zone is refused, a
@@ -599,10 +594,7 @@ TEST_F(DeviceRootTest, ReadOnlyFilesAreKept)
     };
     const PlatformFile files[] = {
         {"clock.txt", "86400000\n",
-         [] {
-             SYSTEMTIME t{2031, 6, 0, 15, 12, 0, 0, 0};
-             return SetSystemTime(&t) ? DWORD{NO_ERROR} : GetLastError();
-         },
+         [] { SYSTEMTIME t{2031, 6, 0, 15, 12, 0, 0, 0}; return SetSystemTime(&t) ? DWORD{NO_ERROR} : GetLastError(); },
          ERROR_ACCESS_DENIED},
         {"timezone.txt", "not read\n",
          [] {
@@ -652,14 +644,18 @@ TEST_F(DeviceRootTest, AnythingButARegularFileIsRefusedAtOnce)
 {
     const std::string pipe = root.Host(u"\\pipe.qav");
     ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+    // Looked at, never opened: an open alone reaches a pipe's other end or a device's driver.
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_LE(0, opens);
+    ASSERT_LE(0, ::inotify_add_watch(opens, pipe.c_str(), IN_OPEN));
     struct Way {
         DWORD access, disposition;
     };
     for (const Way& w : {Way{GENERIC_READ, OPEN_EXISTING}, Way{GENERIC_READ, OPEN_ALWAYS}, Way{GENERIC_WRITE, OPEN_EXISTING},
                          Way{kRW, OPEN_ALWAYS}, Way{kRW, CREATE_ALWAYS}, Way{GENERIC_WRITE, TRUNCATE_EXISTING}}) {
         SCOPED_TRACE(testing::Message() << std::hex << w.access << " " << w.disposition);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\PIPE.qav", w.access, kShareRW, w.disposition));
-        EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+        EXPECT_TRUE(
+            FailedWith(Open(u"\\PIPE.qav", w.access, kShareRW, w.disposition) == INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED));
     }
     for (const char16_t* mode : {u"r", u"rb", u"r+", u"w", u"ab", u"a+"}) {
         FILE* f = _wfopen(u"\\pipe.qav", mode);
@@ -668,6 +664,9 @@ TEST_F(DeviceRootTest, AnythingButARegularFileIsRefusedAtOnce)
     }
     EXPECT_FALSE(CopyFileW(u"\\pipe.qav", u"\\copy.qav", FALSE));
     EXPECT_FALSE(root.Exists(u"\\copy.qav"));
+    char event[256];
+    EXPECT_EQ(-1, ::read(opens, event, sizeof event)) << "the pipe was opened";
+    ::close(opens);
     struct stat st {};
     ASSERT_EQ(0, ::stat(pipe.c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -618,7 +618,7 @@ TEST_F(MeasureSave, DiscRecordStoresBothSidesWithTheirStepsAndTheValuesInRecordO
 // journal, or its folder, that is a link leading out of the root (a card
 // copied to the computer) is one that cannot be read: what it leads to is
 // none of the program's and stays as it is. A link inside the root is
-// followed.
+// followed. A hard link to a file outside is read, never written: told so.
 TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsStored)
 {
     namespace fs = std::filesystem;
@@ -628,12 +628,12 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
     const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\test.qav");
     const fs::path outside = root.Beside("-outside"), text = outside / "notes.txt";
     std::ofstream(text) << "a short text of the computer";
-    const auto linkedOut = [](const fs::path& card, const fs::path& target) {
-        return [card, target](bool on) {
+    const auto linkedOut = [](const fs::path& card, const fs::path& target, bool hard = false) {
+        return [card, target, hard](bool on) {
             const fs::path kept = card.string() + ".kept";
             if (on) {
                 fs::rename(card, kept);
-                fs::create_symlink(target, card);
+                hard ? fs::create_hard_link(target, card) : fs::create_symlink(target, card);
             } else {
                 fs::remove(card);
                 fs::rename(kept, card);
@@ -659,6 +659,7 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
         {"a link to a file outside the root", u"W2", linkedOut(journal, text), SCREEN_JOURNAL_UNREADABLE},
         {"its folder a link to one outside", u"W2", linkedOut(journal.parent_path(), outside),
          SCREEN_JOURNAL_UNREADABLE},
+        {"a second name of a file outside the root", u"W2", linkedOut(journal, text, true), SCREEN_JOURNAL_UNREADABLE},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);

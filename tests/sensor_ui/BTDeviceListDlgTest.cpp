@@ -4,7 +4,10 @@
 // whether the program's sensor changed. Pairing itself runs against the
 // sensor simulator: a search finds it, adding it makes it current, and the
 // link monitor then connects with its PIN.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "sensor/ui/BTDeviceListDlg.h"
 #include "sensor/ui/DlgFindBTD.h"
 #include "tests/sensor_ui/SensorScreensTestSupport.h"
+#include "tests/support/Fields.h"
 #include "tests/support/faults/CardFaults.h"
 
 namespace {
@@ -188,6 +192,32 @@ TEST_F(BTDeviceListTest, AFailedSaveIsShownAndTheTypeStays)
     }));
     EXPECT_EQ(boxes, (std::vector<std::u16string>{LanguageText(50015), LanguageText(50015), LanguageText(50126)}));
     EXPECT_EQ(ReadSettings().deviceType, 1);
+}
+
+// A paired-sensor file that cannot be read (a link out of the root, a pipe or a folder in its
+// place, more records than a list holds) is told at open, over the empty list, and stays as it is.
+TEST_F(BTDeviceListTest, AListThatCannotBeReadIsToldAtOpen)
+{
+    namespace fs = std::filesystem;
+    ThreeSensors();
+    const fs::path file = root.Host(std::u16string(kAutorun) + u"BTDevice.qav"), outside = root.Beside("-outside");
+    const std::vector<BTDeviceRecord> many(CPairedSensorList::kMaxRecords + 1, Record(1, u"LX412 1", u"126f000011"));
+    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); }, [&] { ::mkfifo(file.c_str(), 0644); },
+                                          [&] { fs::create_directory(file); }, [&] { WriteRecords(many); }};
+    for (size_t i = 0; i < std::size(puts); ++i) {
+        fs::remove_all(file);
+        puts[i]();
+        const fs::file_type before = fs::symlink_status(file).type();
+        std::vector<std::u16string> boxes, rows{u"never looked at"};
+        Steps({[](HWND) {},  // the notice comes once the screen is up
+               [&](HWND box) { boxes = {WindowText(GetDlgItem(box, kBoxTextId))}, Press(box, kBoxFirstButton); },
+               [&](HWND dlg) { rows = Rows(), PostMessageW(dlg, WM_COMMAND, CBTDeviceListDlg::kBackId, 0); }});
+        CLinkMonitor own;
+        RunScreen<CBTDeviceListDlg>(nullptr, owner, &own);
+        EXPECT_TRUE(FieldsAre(FIELD_IS(boxes, std::vector<std::u16string>{LanguageText(50126)}),
+                              FIELD_IS(rows.size(), 0u), FIELD_IS(fs::symlink_status(file).type(), before))) << i;
+    }
+    EXPECT_EQ(ReadRecords().size(), many.size());
 }
 
 TEST_F(BTDeviceListTest, TheDeviceTypeFrameHoldsItsFourChoicesInEitherLanguage)

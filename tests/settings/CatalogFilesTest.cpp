@@ -4,6 +4,7 @@
 
 #include "FixedRecordTestRoot.h"
 #include "settings/CatalogFiles.h"
+#include "settings/StoredModels.h"
 
 namespace {
 
@@ -134,6 +135,23 @@ TEST_F(CatalogFilesTest, QodCopyRecordTakesAllSixteenLimits)
     qod.CopyRecord(dest, rec);
     for (int i = 0; i < QOD_LIMIT_COUNT; ++i) EXPECT_EQ(500 + i, dest[i]);
     EXPECT_EQ(-7, dest[QOD_LIMIT_COUNT]);  // the spare word is not taken over
+}
+
+// A list at its bound (kMaxRecords) takes no more; one past it is unreadable, lists nothing and no
+// write is made from it. The file stays as it is.
+TEST_F(CatalogFilesTest, AListPastItsBoundIsUnreadableAndNeverRewritten)
+{
+    WheelTypeRecord more{};
+    qplat::CopyField(more.name, CATALOG_NAME_CHARS, u"More");
+    CWheelTypeList list;
+    for (int past : {0, 1}) {
+        const auto bytes = Pattern((CWheelTypeList::kMaxRecords + past) * sizeof(WheelTypeRecord), 9);
+        WriteBytes(ProgramDir() / "WheelType.qav", bytes);
+        EXPECT_EQ(past ? WriteOutcome::Unreadable : WriteOutcome::Written, list.Load()) << past;
+        EXPECT_EQ(past ? 0 : CWheelTypeList::kMaxRecords, list.Count()) << past;
+        EXPECT_EQ(past ? WriteOutcome::Changed : WriteOutcome::Failed, list.Append(more)) << past;
+        EXPECT_EQ(bytes, ReadBytes(ProgramDir() / "WheelType.qav")) << past;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // tail, the safe whole-file rewrite, the in-place replace and a group whose
 // roll-back's removal the card does not confirm.
 #include <cstring>
+#include <functional>
 
 #include "FixedRecordTestRoot.h"
 #include "settings/FixedRecordFile.h"
+#include "tests/support/Fields.h"
 #include "tests/support/faults/CardFaults.h"
 
 namespace {
@@ -200,6 +202,32 @@ TEST_F(FixedRecordFileTest, AGroupStandsWhenItsRollBacksRemovalIsNotConfirmed)
     std::filesystem::create_symlink(outside, ProgramDir() / "Test.rec.undo");
     EXPECT_EQ(0, rollBack.Remove());
     EXPECT_EQ(std::vector<uint8_t>{7}, ReadBytes(outside));
+    std::filesystem::remove(outside);
+}
+
+// A write that cannot read what it expects is Unreadable, as is one refused for writing that is no
+// read-only file: a hard link to a file outside the root, read but never written in place.
+TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnreadable)
+{
+    const auto old = Pattern(3 * kSize, 30), rec = Pattern(kSize, 31);
+    const std::filesystem::path outside = ProgramDir().parent_path().parent_path().string() + "-outside";
+    const std::function<int()> writes[] = {
+        [&] { return file_.WriteAll(kPath, rec.data(), 1, old.data(), 3); },
+        [&] { return file_.WriteAllBut(kPath, 1, old.data(), 3); },
+        [&] { return file_.ReplaceRecord(kPath, rec.data(), 1, old.data() + kSize); },
+        [&] { return std::filesystem::remove(Host()), std::filesystem::create_hard_link(outside, Host()),
+                     file_.Append(kPath, rec.data()); },
+    };
+    WriteBytes(outside, old);
+    for (size_t i = 0; i < std::size(writes); ++i) {
+        WriteBytes(Host(), old);
+        qplat::FailFileReadsAfter(i < 3 ? 0 : -1);
+        const int written = writes[i]();
+        qplat::FailFileReadsAfter(-1);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(written, 0), FIELD_IS(file_.LastRefusal(), CFixedRecordFile::Refusal::Unreadable),
+                              FIELD_IS(ReadBytes(Host()), old))) << i;
+    }
+    EXPECT_EQ(old, ReadBytes(outside));
     std::filesystem::remove(outside);
 }
 

@@ -461,7 +461,8 @@ TEST_F(ProgramRun, ANamedDriverThatShowsNothingRunsWithoutAScriptOrADisplay)
 }
 
 // On a root without the card's files every caption is a bare text id, and no screen can say why:
-// standard error names the missing folder, once, and the command that lays out a demo card there.
+// standard error names the missing folder, once, and the command that lays out a demo card there;
+// a folder that is a link out of the root is named as refused.
 TEST_F(ProgramRun, ARootWithoutTheProgramsFilesIsSaidWithTheCommandThatLaysOutACard)
 {
     const fs::path errors = dir / "errors.txt";
@@ -482,6 +483,13 @@ TEST_F(ProgramRun, ARootWithoutTheProgramsFilesIsSaidWithTheCommandThatLaysOutAC
         EXPECT_NE(said.find("has no folder " + missing + " ("), std::string::npos) << said;
         EXPECT_EQ(said.find("democard", at + 9), std::string::npos) << "said once: " << said;
     }
+    // The folder a link out of the root: the line names its path, and the link refused.
+    fs::create_directories(dir / "outside" / "Language");
+    fs::create_directory_symlink(dir / "outside", root.Path() + "/Autorun");
+    ASSERT_EQ(Run("quit\n", errors), 0);
+    EXPECT_NE(qtest::HostFileBytes(errors).find("has no folder \\Autorun\\ (" + root.Path() +
+                                                "/Autorun/: a link on the way leads out of the root, and is refused)"),
+              std::string::npos);
 }
 
 // A pipe in place of the settings file or of the current language file (a

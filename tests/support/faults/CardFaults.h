@@ -45,9 +45,10 @@ void KillAtStorageChange(long long n, bool tearWrite = false);
 void SyncFileWrites(bool sync);
 
 // Runs `act` once, at the next such step of the storage: just after a
-// folder's names are synced, or just before a deletion or a rename. Another
-// writer (a PC, a second program) acting between two of the program's steps.
-enum class CardStep { FolderSynced, Unlink, Rename };
+// folder's names are synced, or just before a deletion, a rename or a new
+// file (a rewrite's temporary too). Another writer (a PC, a second program)
+// acting between two of the program's steps.
+enum class CardStep { FolderSynced, Unlink, Rename, Create };
 void AtNextCardStep(CardStep step, std::function<void()> act);
 
 // How many syncs were asked for so far (failed ones too).

@@ -592,8 +592,20 @@ void Die()
     ::_exit(137);
 }
 
+std::mutex g_nextStepLock;
+CardStep g_nextStep;
+std::function<void()> g_atNextStep;
+
+void AtStep(CardStep step)
+{
+    std::function<void()> act;
+    if (std::lock_guard<std::mutex> lock(g_nextStepLock); g_nextStep == step) act = std::exchange(g_atNextStep, nullptr);
+    if (act) act();
+}
+
 void BeforeCreate(const std::string& path)
 {
+    AtStep(CardStep::Create);
     if (g_modelled.load())
         Step(TheModel(), FolderOf(path));
 }
@@ -681,17 +693,6 @@ void Synced(int fd)
     Node& n = m.nodes[static_cast<size_t>(it->second)];
     n.kept = n.Now();
     n.dirty.clear();
-}
-
-std::mutex g_nextStepLock;
-CardStep g_nextStep;
-std::function<void()> g_atNextStep;
-
-void AtStep(CardStep step)
-{
-    std::function<void()> act;
-    if (std::lock_guard<std::mutex> lock(g_nextStepLock); g_nextStep == step) act = std::exchange(g_atNextStep, nullptr);
-    if (act) act();
 }
 
 void BeforeFolderSync(const std::string& folder)
