@@ -2,7 +2,6 @@
 #include "sensor/BTDeviceFile.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/WinKernel.h"
 #include "platform/WinText.h"
@@ -89,16 +88,3 @@ int CBTDeviceFile::WriteAll(const BTDeviceRecord* records, int n, const BTDevice
     return 1;
 }
 
-int CBTDeviceFile::RemoveLast(const BTDeviceRecord* record)
-{
-    if (!record)
-        return 0;
-    const int n = GetCount();
-    if (n <= 0)
-        return 0;
-    std::vector<BTDeviceRecord> records(static_cast<size_t>(n));
-    if (!ReadAll(records.data(), n) || std::memcmp(&records.back(), record, sizeof *record) != 0)
-        return 0;
-    // Only while the file still holds what was just read.
-    return WriteAll(records.data(), n - 1, records.data(), n);
-}

@@ -48,11 +48,6 @@ public:
     // Writes one record after the last. 1 when all 80 bytes were written.
     int Append(const BTDeviceRecord* record);
     int DeleteFile();
-    // Takes back an Append: when the last whole record is `record` byte for
-    // byte, the file is rewritten without it. 1 when it is gone; 0, with the
-    // file as it was, when the file cannot be read or rewritten or ends in
-    // another record.
-    int RemoveLast(const BTDeviceRecord* record);
     // Replaces the whole file by n records made from the `readCount` records
     // `asRead` read from it: written only while the file still holds exactly
     // those (else 0, LastRefusal RecordChanged). The old file stays intact
