@@ -24,9 +24,14 @@ constexpr int kShowListFace = 555, kShowListPressed = 556;
 
 CSchemeListDlg::CSchemeListDlg() = default;
 
+CParamEdit::NameField CSchemeListDlg::CurrentFieldOf() const
+{
+    return m_params.deviceType == 4 ? &ParamBlock::qodSchemeName : &ParamBlock::qavSchemeName;
+}
+
 WCHAR* CSchemeListDlg::CurrentField()
 {
-    return m_params.deviceType == 4 ? m_params.qodSchemeName : m_params.qavSchemeName;
+    return m_params.*CurrentFieldOf();
 }
 
 LPCWSTR CSchemeListDlg::SubFolder() const

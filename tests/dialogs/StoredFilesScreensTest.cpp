@@ -1,7 +1,9 @@
-// Every screen that writes a stored file, with each act it offers, on four
+// Every screen that writes a stored file, with each act it offers, on five
 // cards: the card it read (every file as it is written today, byte for byte),
-// another card put in under the open screen, its own card with a file a
-// computer changed meanwhile, and one whose files a cut-off save holds back.
+// another card put in under the open screen, its own card with files a
+// computer changed meanwhile (the settings too), one whose files a cut-off
+// save holds back, and its own card on which a computer made the entries the
+// acts name current.
 // On the others nothing the screen never showed may be lost: every file stays
 // as that card holds it, the operator is told which, and the list shows the
 // card's current entry.
@@ -25,9 +27,9 @@ using namespace qtest;
 namespace {
 
 using Files = std::map<std::u16string, std::string>;
-enum Card { kAsRead, kSwapped, kByComputer, kHeldBack };
+enum Card { kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent };
 const char* const kCardNames[] = {"the card as read", "another card put in", "a file changed by a computer",
-                                  "files held back by a cut-off save"};
+                                  "files held back by a cut-off save", "entries made current by a computer"};
 
 const std::u16string kSensors = kProgramFolder + u"BTDevice.qav";
 const std::u16string kRefer2 = kProgramFolder + u"Refer\\a2.ref";
@@ -99,15 +101,11 @@ protected:
     {
         SettingsScreenTest::SetUp();
         saved = g_typeItemScreens;
-        // Each of the editor's settings screens changes "L1" in the file.
-        const SettingsScreenOpener l1 = [](HINSTANCE, HWND) -> BOOL {
-            CParamFile file;
-            ParamBlock p{};
-            file.Load(&p);
-            p.dimensions[DIM_L1] = 123456;
-            const BOOL saved = file.Save(&p);
+        // Each of the editor's settings screens changes "L1" of the entry.
+        const SettingsScreenOpener l1 = [](HINSTANCE, HWND, ParamBlock* values) -> BOOL {
+            values->dimensions[DIM_L1] = 123456;
             if (auto then = std::exchange(g_whileSettingsScreen, nullptr)) then();
-            return saved;
+            return TRUE;
         };
         g_typeItemScreens = {l1, l1, l1};
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
@@ -149,13 +147,32 @@ protected:
                                                                  Type(u"A type 3", 3000), Type(u"PC type", 9000)});
         pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900), Set(u"A tol 1", 150),
                                                                 Set(u"A tol 2", 200)});
-        pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensorsA[0], Sensor(u"LX412 10002", u"00c0c0c0c002"),
-                                                         Sensor(u"LX412 10009", u"00c0c0c0c009")});
+        // The second sensor keeps its name and address; its PIN changes.
+        BTDeviceRecord pin = sensorsA[1];
+        qplat::CopyField(pin.serial, std::size(pin.serial), u"4242");
+        pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensorsA[0], pin, Sensor(u"LX412 10009", u"00c0c0c0c009")});
+        // And in the settings a dimension, the units, a current name and a
+        // sensor's name.
+        ParamBlock byPc = a;
+        byPc.dimensions[DIM_L1] = 7777;
+        byPc.unitSystem = 2;
+        CopyName(byPc.qodSchemeName, u"PC scheme");
+        qplat::CopyField(byPc.qavSensors[1].name, 12, u"QUN 77777");
+        pc[kParamPath] = Bytes(byPc);
         pc[kRefer2] = "A ref 2\r\n1000;650;1\r\n";
         pc[kScheme2] = Scheme(u"A scheme 2") + "\r\n";
         pc[kJournal2] = std::string(64, 'k');
         Files& held = cards[kHeldBack] = cards[kAsRead];
         for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2}) held[file + u".undo"] = "";
+        ParamBlock made = a;
+        for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 2"}, {&ParamBlock::qavToleranceName, u"A tol 1"},
+                                   {&ParamBlock::qavSchemeName, u"A scheme 2"}, {&ParamBlock::qavReferName, u"A ref 2"},
+                                   {&ParamBlock::qavJournalName, u"A jour 2"}})
+            CopyName(made.*field, name);
+        qplat::CopyField(made.qavSensors[0].name, 12, u"LX412 10002");
+        qplat::CopyField(made.qavSensors[0].address, 20, u"00a0a0a0a002");
+        qplat::CopyField(made.qavSensors[0].pin, 5, sensorsA[1].serial);
+        (cards[kMadeCurrent] = cards[kAsRead])[kParamPath] = Bytes(made);
     }
     // A scheme file of one car of two axles, as the scheme editor writes it.
     std::string Scheme(const char16_t* name, int axles = 2, int layout = 1)
@@ -199,7 +216,7 @@ protected:
         return held;
     }
 
-    Files cards[4];
+    Files cards[5];
     std::string newScheme;
     TypeItemSettingsScreens saved{};
 };
@@ -217,14 +234,22 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
     const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
     const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
-    // A setting made current on the wheel devices no longer names the type.
-    auto current = [&](WCHAR(ParamBlock::*field)[PARAM_NAME_CHARS], const char16_t* name, bool typeGoes) {
+    // The settings as the card holds them, changed by `edit`.
+    auto settings = [](const std::function<void(ParamBlock&)>& edit) {
         return [=](Files& f) {
-            ParamBlock p = a;
-            CopyName(p.*field, name);
-            if (typeGoes) CopyName(p.wheelTypeName, u"");
+            ParamBlock p{};
+            std::memcpy(&p, f[kParamPath].data(), sizeof p);
+            edit(p);
             f[kParamPath] = Bytes(p);
         };
+    };
+    // A setting made current on the wheel devices no longer names the type,
+    // where the card named another.
+    auto current = [&](WCHAR(ParamBlock::*field)[PARAM_NAME_CHARS], const char16_t* name, bool typeGoes) {
+        return settings([=](ParamBlock& p) {
+            if (typeGoes && Name(p.*field) != name) CopyName(p.wheelTypeName, u"");
+            CopyName(p.*field, name);
+        });
     };
     std::u16string told;  // the text the act was answered with
     enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
@@ -256,18 +281,28 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         Screen screen;
         std::vector<Step> before, after;  // the taps before the card changes, and after
         std::function<void(Files&)> asRead;  // what the act writes where it is made
-        int told[4];
+        int told[5];
         bool whileSettingsScreen = false;  // the card changes under the editor's settings screen
     } acts[] = {
         {"wheel types: edit, confirm", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
-         [](Files&) {}, {0, changed, changed, catalogue}},
+         [](Files&) {}, {0, changed, changed, catalogue, 0}},
         {"wheel types: edit, a settings screen, back", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
-         {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0}},
+         {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0, 0}},
+        // The settings screen works on the entry: the card's settings are neither taken nor written.
         {"wheel types: edit, the card changed under a settings screen, back", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
-         {Command(Item::kDimensionsId), Told(&told), Command(Item::kBackId)}, [](Files&) {}, {0, changed, 0, 0}, true},
+         {Command(Item::kDimensionsId), Told(&told), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0, 0}, true},
+        {"wheel types: edit, the card changed under a settings screen, confirm", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
+         {Command(Item::kDimensionsId), Told(&told), Command(Item::kOkId)},
+         [&](Files& f) {
+             std::vector<WheelTypeRecord> edited = types;
+             edited[1].dimensions[DIM_L1] = 123456;
+             f[kWheelTypePath] = Bytes(edited);
+         },
+         {0, changed, changed, catalogue, 0}, true},
         {"wheel types: new", kTypes,
          {Command(Types::kNewId)},
          {[](HWND e) {
@@ -279,22 +314,40 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              TypeValuesFromBlock(r, a);
              f[kWheelTypePath] += Bytes(r);
          },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 0}},
+        // The type's fields, written out: its names, the dimensions but L16, options 1-3 and 5, the switches.
         {"wheel types: apply", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 3")}, {Command(Types::kApplyId)},
-         [&](Files& f) {
-             ParamBlock p = a;
-             ApplyType(p, types[2]);
-             f[kParamPath] = Bytes(p);
-         },
-         {0, changed, 0, 0}},
+         settings([](ParamBlock& p) {
+             for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 3"}, {&ParamBlock::qavReferName, u"A ref"},
+                                        {&ParamBlock::qavSchemeName, u"A scheme"}, {&ParamBlock::qavToleranceName, u"Demo"}})
+                 CopyName(p.*field, name);
+             for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
+                 if (k != DIM_L16) p.dimensions[k] = 3000 + k;
+             p.option1 = p.option2 = p.option3 = p.wheelTypeOption = 1;
+             std::memset(p.switches, 1, sizeof p.switches);
+         }),
+         {0, changed, 0, 0, 0}},
         {"wheel types: delete", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kDeleteId), Answer(true)},
          [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 50048}},
         {"tolerance sets: edit, save", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kEditId)}, {Command(Tol::kSaveId)},
-         [](Files&) {}, {0, changed, changed, catalogue}},
+         [](Files&) {}, {0, changed, changed, catalogue, 0}},
+        // The name goes first, where the card names the set current, and back where the set is refused.
+        {"tolerance sets: edit the current set, rename, save", kTolerances,
+         {TapNamed(Tol::kSetListId, 0, u"Demo"), Command(Tol::kEditId)},
+         {[](HWND d) { TapWindow(GetDlgItem(d, Tol::kNameFieldId)); }, Type(u"Renamed"), Command(Tol::kSaveId)},
+         [&](Files& f) {
+             std::vector<DopuskQavRecord> renamed = sets;
+             CopyName(renamed[0].name, u"Renamed");
+             f[kDopuskQavPath] = Bytes(renamed);
+             settings([](ParamBlock& p) {
+                 if (Name(p.qavToleranceName) == u"Demo") CopyName(p.qavToleranceName, u"Renamed");
+             })(f);
+         },
+         {0, changed, changed, catalogue, 0}},
         {"tolerance sets: new, save", kTolerances,
          {Command(Tol::kNewId)}, {Command(Tol::kSaveId)},
          [&](Files& f) {
@@ -302,55 +355,56 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              CopyName(r.name, Text(40415).c_str());
              f[kDopuskQavPath] += Bytes(r);
          },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 0}},
         {"tolerance sets: make current", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"A tol 2")}, {Command(Tol::kMakeCurrentId)},
-         current(&ParamBlock::qavToleranceName, u"A tol 2", true), {0, changed, 0, 0}},
+         current(&ParamBlock::qavToleranceName, u"A tol 2", true), {0, changed, 0, 0, 0}},
+        {"tolerance sets: make current a set both cards hold", kTolerances,
+         {TapNamed(Tol::kSetListId, 0, u"Demo")}, {Command(Tol::kMakeCurrentId)},
+         current(&ParamBlock::qavToleranceName, u"Demo", true), {0, 0, 0, 0, 0}},
         {"tolerance sets: delete", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kDeleteId), Answer(true)},
          [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 50014}},
         {"paired sensors: select", kSensorList,
          {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")}, {Command(CBTDeviceListDlg::kSelectId)},
-         [&](Files& f) {
-             ParamBlock p = a;
+         settings([&](ParamBlock& p) {
              qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10002");
-             qplat::CopyField(p.qavSensors[0].address, 20, sensors[1].address);
+             qplat::CopyField(p.qavSensors[0].address, 20, u"00a0a0a0a002");
              qplat::CopyField(p.qavSensors[0].pin, 5, sensors[1].serial);
-             f[kParamPath] = Bytes(p);
-         },
-         {0, changed, changed, 0}},
+         }),
+         {0, changed, changed, 0, 0}},
         {"paired sensors: delete", kSensorList,
          {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")},
          {Command(CBTDeviceListDlg::kDeleteId), Answer(true)},
          [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); },
-         {0, changed, changed, sensorList}},
+         {0, changed, changed, sensorList, 50042}},
         {"schemes: make current", kSchemes,
          {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")}, {Command(CSchemeListDlg::kMakeCurrentId)},
-         current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0}},
+         current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0, 0}},
         {"schemes: delete", kSchemes,
          {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")},
          {Command(CSchemeListDlg::kDeleteId), Answer(true)},
-         [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0}},
+         [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0, 50041}},
         {"schemes: new, confirm", kSchemes,
          {Command(CSchemeListDlg::kNewId)}, {Command(CSchemeEditDlg::kSaveId)},
-         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0, 0}},
+         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0, 0, 0}},
         {"reference profiles: make current", kReferences,
          {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kMakeCurrentId)},
-         current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0}},
+         current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0, 0}},
         {"reference profiles: delete", kReferences,
          {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kDeleteId), Answer(true)},
-         [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0}},
+         [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0, 50040}},
         {"journals: make current", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")}, {Command(CJournalListDlg::kMakeCurrentId)},
-         current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0}},
+         current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0, 0}},
         {"journals: delete", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")},
          {Command(CJournalListDlg::kDeleteId), Answer(true)},
-         [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal}},
+         [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal, 50039}},
     };
     for (const auto& act : acts) {
-        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack}) {
+        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent}) {
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
             PutIn(cards[kAsRead]);
             told.clear();
