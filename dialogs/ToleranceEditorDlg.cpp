@@ -741,7 +741,7 @@ void CToleranceEditorDlg::OnSaveSet()
         const WriteOutcome named = StoreEdit(CParamEdit().RenameCurrent(field, old, WorkName()), &before);
         if (named != WriteOutcome::Written) {
             // Still editing: the operator may try again or cancel.
-            ShowMessage(MESSAGE_FAILURE, named == WriteOutcome::Failed ? kTextNotRenamed : SettingsNotSavedText(named));
+            ShowMessage(MESSAGE_FAILURE, kTextNotRenamed);
             return;
         }
         renamedCurrent = IsCurrentName(old, before.*field);
@@ -766,7 +766,8 @@ void CToleranceEditorDlg::OnSaveSet()
         }
         return;
     }
-    FillSetList();
+    // The sets and the current one as the card holds them now.
+    ShowCardState();
     SetEditMode(m_hWnd, 0, 0);
 }
 

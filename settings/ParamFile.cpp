@@ -52,7 +52,7 @@ CParamEdit& CParamEdit::SetName(NameField field, const WCHAR* name)
     std::u16string text = name ? name : u"";
     m_steps.push_back([field, text](ParamBlock& b) {
         qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -61,10 +61,10 @@ CParamEdit& CParamEdit::MakeCurrent(NameField field, const WCHAR* name, bool for
 {
     std::u16string text = name ? name : u"";
     m_steps.push_back([field, text, forgetsWheelType](ParamBlock& b) {
-        if (SameName(b.*field, text.c_str())) return true;
+        if (SameName(b.*field, text.c_str())) return kSets;
         qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
         if (forgetsWheelType) std::memset(b.wheelTypeName, 0, sizeof b.wheelTypeName);
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -74,8 +74,9 @@ CParamEdit& CParamEdit::RenameCurrent(NameField field, const WCHAR* from, const 
     std::u16string old = from ? from : u"";
     std::u16string text = to ? to : u"";
     m_steps.push_back([field, old, text](ParamBlock& b) {
-        if (!old.empty() && SameName(b.*field, old.c_str())) qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
-        return true;
+        if (old.empty() || !SameName(b.*field, old.c_str())) return kLeaves;
+        qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
+        return kSets;
     });
     return *this;
 }
@@ -85,7 +86,7 @@ CParamEdit& CParamEdit::PutBack(NameField field, const WCHAR (&bytes)[PARAM_NAME
     std::u16string whole(bytes, PARAM_NAME_CHARS);
     m_steps.push_back([field, whole](ParamBlock& b) {
         std::memcpy(b.*field, whole.data(), sizeof(b.*field));
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -93,7 +94,7 @@ CParamEdit& CParamEdit::PutBack(NameField field, const WCHAR (&bytes)[PARAM_NAME
 CParamEdit& CParamEdit::Expect(NameField field, const WCHAR* name)
 {
     std::u16string text = name ? name : u"";
-    m_steps.push_back([field, text](ParamBlock& b) { return SameName(b.*field, text.c_str()); });
+    m_steps.push_back([field, text](ParamBlock& b) { return SameName(b.*field, text.c_str()) ? kLeaves : kRefuses; });
     return *this;
 }
 
@@ -101,7 +102,7 @@ CParamEdit& CParamEdit::SetByte(BYTE ParamBlock::*field, BYTE value)
 {
     m_steps.push_back([field, value](ParamBlock& b) {
         b.*field = value;
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -110,7 +111,7 @@ CParamEdit& CParamEdit::SetSwitch(int k, BYTE value)
 {
     m_steps.push_back([k, value](ParamBlock& b) {
         if (k >= 0 && k < PARAM_SWITCH_COUNT) b.switches[k] = value;
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -119,7 +120,7 @@ CParamEdit& CParamEdit::SetDiscSwitch(int k, BYTE value)
 {
     m_steps.push_back([k, value](ParamBlock& b) {
         if (k >= 0 && k < PARAM_DISC_SWITCH_COUNT) b.discSwitches[k] = value;
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -128,7 +129,7 @@ CParamEdit& CParamEdit::SetDimension(int k, LONG value)
 {
     m_steps.push_back([k, value](ParamBlock& b) {
         if (k >= 0 && k < PARAM_DIMENSION_COUNT) b.dimensions[k] = value;
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -137,7 +138,7 @@ CParamEdit& CParamEdit::SetDiscLength(LONG ParamBlock::*field, LONG value)
 {
     m_steps.push_back([field, value](ParamBlock& b) {
         b.*field = value;
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -146,7 +147,7 @@ CParamEdit& CParamEdit::SetSensor(int deviceType, const ParamBTRecord& sensor)
 {
     m_steps.push_back([deviceType, sensor](ParamBlock& b) {
         if (ParamBTRecord* record = SensorRecordOf(&b, deviceType)) *record = sensor;
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -155,7 +156,7 @@ CParamEdit& CParamEdit::ApplyType(const WheelTypeRecord& type)
 {
     m_steps.push_back([type](ParamBlock& b) {
         ::ApplyType(b, type);
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -164,7 +165,7 @@ CParamEdit& CParamEdit::ApplyType(const DiskTypeRecord& type)
 {
     m_steps.push_back([type](ParamBlock& b) {
         ::ApplyType(b, type);
-        return true;
+        return kSets;
     });
     return *this;
 }
@@ -175,11 +176,16 @@ CParamEdit& CParamEdit::ForgetWheelTypeWhenChanged()
     return *this;
 }
 
-bool CParamEdit::ApplyTo(ParamBlock& block) const
+bool CParamEdit::ApplyTo(ParamBlock& block, bool* sets) const
 {
     ParamBlock edited = block;
-    for (const auto& step : m_steps)
-        if (!step(edited)) return false;
+    bool any = false;
+    for (const auto& step : m_steps) {
+        const int done = step(edited);
+        if (done == kRefuses) return false;
+        any = any || done == kSets;
+    }
+    if (sets) *sets = any || m_forgetType;
     if (m_forgetType && std::memcmp(&edited, &block, sizeof block) != 0)
         std::memset(edited.wheelTypeName, 0, sizeof edited.wheelTypeName);
     block = edited;
@@ -260,15 +266,13 @@ ParamSaveResult CParamFile::Save(const CParamEdit& edit, ParamBlock* after, Para
     // cannot be read, the card's fields cannot be told, and nothing is written.
     ParamBlock onCard{};
     PutDefaults(&onCard);
-    const int read = Read(&onCard);
-    if (read < 0) return ParamSaveResult::Unreadable;
+    if (Read(&onCard) < 0) return ParamSaveResult::Unreadable;
     ParamBlock edited = onCard;
-    if (!edit.ApplyTo(edited)) return ParamSaveResult::Changed;
+    bool sets = false;
+    if (!edit.ApplyTo(edited, &sets)) return ParamSaveResult::Changed;
     if (before) *before = onCard;
     if (after) *after = edited;
-    if (edit.Empty()) return ParamSaveResult::Written;
-    // An edit that changes no byte of the card's block writes nothing.
-    if (read > 0 && std::memcmp(&edited, &onCard, sizeof edited) == 0) return ParamSaveResult::Written;
+    if (!sets) return ParamSaveResult::Written;
     return Rewrite(edited) ? ParamSaveResult::Written : ParamSaveResult::Failed;
 }
 

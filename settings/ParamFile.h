@@ -211,11 +211,16 @@ public:
 
     bool Empty() const { return m_steps.empty() && !m_forgetType; }
     // Applies the edit to `block`; false, with `block` as it was, when an
-    // expectation does not hold.
-    bool ApplyTo(ParamBlock& block) const;
+    // expectation does not hold. `sets` tells whether any step set a field
+    // (a rename of a name the block does not hold and an expectation set
+    // none): a save without one writes nothing.
+    bool ApplyTo(ParamBlock& block, bool* sets = nullptr) const;
+
+    // What a step did.
+    enum StepDone { kRefuses, kLeaves, kSets };
 
 private:
-    std::vector<std::function<bool(ParamBlock&)>> m_steps;
+    std::vector<std::function<int(ParamBlock&)>> m_steps;
     bool m_forgetType = false;
 };
 
@@ -248,8 +253,8 @@ public:
     // own (the factory defaults, a card laid out anew).
     int Save(ParamBlock* block);
     // A screen's save: reads the card's block now, applies the edit to it and
-    // writes it (one read, one write; an edit that changes no byte of the
-    // card's block writes nothing). Where
+    // writes it (one read, one write; an edit that sets no field writes
+    // nothing). Where
     // there is no file, the edit goes onto the factory block; a file too short
     // keeps the factory values in the rest. A file that cannot be read is never
     // replaced unseen. `before` gets the card's block as read, `after` what

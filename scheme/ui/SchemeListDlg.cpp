@@ -113,7 +113,8 @@ void CSchemeListDlg::UpdateScrollRange()
 void CSchemeListDlg::OnNew()
 {
     RunScreen<CSchemeEditDlg>(m_hInstance, m_hWnd);
-    FillList();
+    // The card's schemes and its current one, whatever changed meanwhile.
+    ShowCardState();
     InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 

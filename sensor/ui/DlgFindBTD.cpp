@@ -258,8 +258,11 @@ void CDlgFindBTD::OnAdd()
     }
     if (!SensorRecordOf(&m_params, m_params.deviceType)) return;
     if (!TellOutcome(AddFoundDevice(row), FileKind::Sensors)) return;
-    // The sensor as the card's list holds it becomes the current one.
-    const WriteOutcome outcome = StoreEdit(CParamEdit().SetSensor(m_params.deviceType, SensorOf(m_record)));
+    // The sensor as the card's list holds it becomes the current one, at the
+    // address the search found it.
+    ParamBTRecord sensor = SensorOf(m_record);
+    qplat::CopyField(sensor.address, std::size(sensor.address), GetRowAddress(row));
+    const WriteOutcome outcome = StoreEdit(CParamEdit().SetSensor(m_params.deviceType, sensor));
     if (outcome != WriteOutcome::Written) {
         // Not current, so not paired either: the record just added goes again.
         ShowMessage(MESSAGE_FAILURE, outcome == WriteOutcome::Failed ? kTextNotAdded : SettingsNotSavedText(outcome));

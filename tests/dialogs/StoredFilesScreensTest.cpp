@@ -276,6 +276,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
          [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
     };
+    // A delete's card changes while its question is open.
     const struct {
         const char* act;
         Screen screen;
@@ -329,16 +330,16 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          }),
          {0, changed, 0, 0, 0}},
         {"wheel types: delete", kTypes,
-         {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kDeleteId), Answer(true)},
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); },
-         {0, changed, changed, catalogue, 50048}},
+         {0, changed, changed, catalogue, 50049}},
         {"tolerance sets: edit, save", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kEditId)}, {Command(Tol::kSaveId)},
          [](Files&) {}, {0, changed, changed, catalogue, 0}},
         // The name goes first, where the card names the set current, and back where the set is refused.
         {"tolerance sets: edit the current set, rename, save", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"Demo"), Command(Tol::kEditId)},
-         {[](HWND d) { TapWindow(GetDlgItem(d, Tol::kNameFieldId)); }, Type(u"Renamed"), Command(Tol::kSaveId)},
+         {[](HWND d) { TapWindow(GetDlgItem(d, Tol::kNameFieldId)); }, qtest::Type(u"Renamed"), Command(Tol::kSaveId)},
          [&](Files& f) {
              std::vector<DopuskQavRecord> renamed = sets;
              CopyName(renamed[0].name, u"Renamed");
@@ -363,7 +364,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          {TapNamed(Tol::kSetListId, 0, u"Demo")}, {Command(Tol::kMakeCurrentId)},
          current(&ParamBlock::qavToleranceName, u"Demo", true), {0, 0, 0, 0, 0}},
         {"tolerance sets: delete", kTolerances,
-         {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kDeleteId), Answer(true)},
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); },
          {0, changed, changed, catalogue, 50014}},
         {"paired sensors: select", kSensorList,
@@ -375,16 +376,14 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          }),
          {0, changed, changed, 0, 0}},
         {"paired sensors: delete", kSensorList,
-         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")},
-         {Command(CBTDeviceListDlg::kDeleteId), Answer(true)},
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), Command(CBTDeviceListDlg::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); },
          {0, changed, changed, sensorList, 50042}},
         {"schemes: make current", kSchemes,
          {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")}, {Command(CSchemeListDlg::kMakeCurrentId)},
          current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0, 0}},
         {"schemes: delete", kSchemes,
-         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")},
-         {Command(CSchemeListDlg::kDeleteId), Answer(true)},
+         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2"), Command(CSchemeListDlg::kDeleteId)}, {Answer(true)},
          [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0, 50041}},
         {"schemes: new, confirm", kSchemes,
          {Command(CSchemeListDlg::kNewId)}, {Command(CSchemeEditDlg::kSaveId)},
@@ -393,14 +392,13 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kMakeCurrentId)},
          current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0, 0}},
         {"reference profiles: delete", kReferences,
-         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kDeleteId), Answer(true)},
+         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2"), Command(CReferListDlg::kDeleteId)}, {Answer(true)},
          [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0, 50040}},
         {"journals: make current", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")}, {Command(CJournalListDlg::kMakeCurrentId)},
          current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0, 0}},
         {"journals: delete", kJournals,
-         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")},
-         {Command(CJournalListDlg::kDeleteId), Answer(true)},
+         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), Command(CJournalListDlg::kDeleteId)}, {Answer(true)},
          [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal, 50039}},
     };
     for (const auto& act : acts) {

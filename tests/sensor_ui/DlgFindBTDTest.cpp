@@ -138,6 +138,16 @@ TEST_F(FindBTDTest, AddingMakesTheSensorCurrentAndKeepsItOnce)
     EXPECT_EQ(qplat::FieldText(records[1].name, 12), u"QUN 12345");
     EXPECT_EQ(qplat::FieldText(records[1].address, 20), u"126f000001");
     EXPECT_EQ(qplat::FieldText(records[1].serial, 6), u"1235");
+
+    // Paired on the card the search read, not on the one in the slot at the
+    // add: the add asks that card's list, and pairs it there.
+    Run([&](HWND dlg) {
+        RunSearch(dlg);
+        WriteRecords({Record(1, u"LX412 11111", u"126f000002")});
+        Screen().m_list.SelectItem(0);
+        Press(dlg, CDlgFindBTD::kAddId);
+    });
+    EXPECT_EQ(ReadRecords().size(), 2u) << "the card's list at the add holds the sensor made current";
 }
 
 TEST_F(FindBTDTest, LongNamesAreCutToTheirFields)
