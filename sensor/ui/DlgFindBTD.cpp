@@ -230,19 +230,14 @@ WriteOutcome CDlgFindBTD::AddFoundDevice(int row)
     // The rows are the found devices in the order they were found.
     qplat::CopyField(m_record.address, std::size(m_record.address), m_found[row].address);
     qplat::CopyField(m_record.serial, std::size(m_record.serial), SerialFromName(name));
-    // Paired already where the card's list holds this very sensor now, as
-    // the list's own Select asks; another record of its name refuses the
-    // append, and the list is the card's again after any write.
-    const WriteOutcome read = m_sensors.Load();
-    if (read != WriteOutcome::Written) return read;
+    // Paired already where the list read holds the name: then only while the
+    // card still holds that record, asked of the card now, as the list's own
+    // Select does; a new one is appended only while the card holds the list
+    // as read.
     const int listed = m_sensors.FindName(name);
     if (listed >= 0) {
-        const BTDeviceRecord& held = m_sensors.At(listed);
-        m_record = held;
-        return held.deviceType == static_cast<DWORD>(m_params.deviceType) &&
-                       qplat::FieldText(held.address, std::size(held.address)) == m_found[row].address
-                   ? WriteOutcome::Written
-                   : WriteOutcome::NameTaken;
+        m_record = m_sensors.At(listed);
+        return m_sensors.Holds(m_record);
     }
     const WriteOutcome outcome = m_sensors.Append(m_record);
     m_added = IsMade(outcome);
@@ -265,7 +260,7 @@ void CDlgFindBTD::OnAdd()
     const WriteOutcome outcome = StoreEdit(CParamEdit().SetSensor(m_params.deviceType, sensor));
     if (outcome != WriteOutcome::Written) {
         // Not current, so not paired either: the record just added goes again.
-        ShowMessage(MESSAGE_FAILURE, outcome == WriteOutcome::Failed ? kTextNotAdded : SettingsNotSavedText(outcome));
+        ShowMessage(MESSAGE_FAILURE, kTextNotAdded);
         if (m_added && !IsMade(m_sensors.Remove(m_record))) ShowMessage(MESSAGE_FAILURE, kTextFileNotRestored);
         return;
     }
