@@ -3,13 +3,18 @@
 // another card put in under the open screen, its own card with files a
 // computer changed meanwhile (the settings too), one whose files a cut-off
 // save holds back, and its own card on which a computer made the entries the
-// acts name current.
+// acts name current. The settings screens' Confirm writes what the operator
+// changed onto whichever card it finds.
 // On the others nothing the screen never showed may be lost: every file stays
 // as that card holds it, the operator is told which, and the list shows the
 // card's current entry.
 
 #include <map>
 
+#include "dialogs/ChoiceDlgs.h"
+#include "dialogs/ParamOptionsDlg.h"
+#include "dialogs/ParamSwitchesDlg.h"
+#include "dialogs/ParamTableDlg.h"
 #include "dialogs/ToleranceEditorDlg.h"
 #include "dialogs/TypeCatalogDlg.h"
 #include "dialogs/TypeItemDlg.h"
@@ -107,7 +112,11 @@ protected:
             if (auto then = std::exchange(g_whileSettingsScreen, nullptr)) then();
             return TRUE;
         };
-        g_typeItemScreens = {l1, l1, l1};
+        g_typeItemScreens = standIns = {l1, l1, l1};
+        HKEY usb = nullptr;  // the USB screen sets the driver before it saves
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &usb, nullptr), ERROR_SUCCESS);
+        RegCloseKey(usb);
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
         ParamBlock a = Params(1, 1), b = Params(1, 1);
         ApplyType(a, Type(u"A type 1", 1000));
@@ -147,10 +156,12 @@ protected:
                                                                  Type(u"A type 3", 3000), Type(u"PC type", 9000)});
         pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900), Set(u"A tol 1", 150),
                                                                 Set(u"A tol 2", 200)});
-        // The second sensor keeps its name and address; its PIN changes.
-        BTDeviceRecord pin = sensorsA[1];
+        // The first sensor keeps its address and PIN, its name changes; the
+        // second keeps its name and address, its PIN changes.
+        BTDeviceRecord renamed = sensorsA[0], pin = sensorsA[1];
+        qplat::CopyField(renamed.name, std::size(renamed.name), u"LX412 10008");
         qplat::CopyField(pin.serial, std::size(pin.serial), u"4242");
-        pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensorsA[0], pin, Sensor(u"LX412 10009", u"00c0c0c0c009")});
+        pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{renamed, pin, Sensor(u"LX412 10009", u"00c0c0c0c009")});
         // And in the settings a dimension, the units, a current name and a
         // sensor's name.
         ParamBlock byPc = a;
@@ -162,6 +173,7 @@ protected:
         pc[kRefer2] = "A ref 2\r\n1000;650;1\r\n";
         pc[kScheme2] = Scheme(u"A scheme 2") + "\r\n";
         pc[kJournal2] = std::string(64, 'k');
+        pc[kNewScheme] = newScheme.substr(0, newScheme.size() / 2);  // a copy cut short: it does not load
         Files& held = cards[kHeldBack] = cards[kAsRead];
         for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2}) held[file + u".undo"] = "";
         ParamBlock made = a;
@@ -218,8 +230,19 @@ protected:
 
     Files cards[5];
     std::string newScheme;
-    TypeItemSettingsScreens saved{};
+    TypeItemSettingsScreens saved{}, standIns{};
 };
+
+template <class Screen>
+BOOL RunAlone(HWND owner)
+{
+    return RunScreen<Screen>(nullptr, owner);
+}
+// A double tap on a row's value in a list of the screen in front.
+Step TapRowTwice(int listId, const std::function<int()>& row)
+{
+    return [=](HWND dlg) { TapCell(GetDlgItem(dlg, listId), row(), 1, true); };
+}
 
 TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
 {
@@ -252,14 +275,15 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         });
     };
     std::u16string told;  // the text the act was answered with
-    enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
+    enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals, kDimensions, kOptions, kSwitches,
+                  kUnits, kUsb, kMode };
     // How each screen runs, where its list shows its entries' names and its current mark, the settings field
     // that names the current one, and the record file whose entries are its rows.
     using Current = std::u16string (*)(const ParamBlock&);
     const struct {
         BOOL (*run)(HWND owner);
-        int list, name, mark;
-        Current current;
+        int list = 0, name = 0, mark = 0;
+        Current current = nullptr;
         std::u16string file = {};
         size_t recordSize = 0;
     } kMarks[] = {
@@ -275,6 +299,25 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          [](const ParamBlock& p) { return Name(p.qavReferName); }},
         {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
          [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
+        // The settings screens, no list: Confirm ends them.
+        {RunAlone<CParamTableDlg>}, {RunAlone<CParamOptionsDlg>}, {RunAlone<CParamSwitchesDlg>},
+        {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
+    };
+    using Table = CParamTableDlg;
+    using Options = CParamOptionsDlg;
+    using Switches = CParamSwitchesDlg;
+    // The operator's changes on the dimension, option and switch screens: L2 to 71 mm, the flange-thickness
+    // base to its second radio, the first switch on.
+    const std::vector<Step> dimension = {TapRowTwice(Table::kListId, [] { return Table::Current()->RowOfDimension(DIM_L2); }),
+                                         qtest::Type(u"71"), Command(Table::kOkId)},
+                            option = {Tap(460), Command(Options::kOkId)},
+                            switchOn = {TapRowTwice(Switches::kListId, [] { return 0; }), Command(Switches::kOkId)};
+    // The type's name goes where a value changes.
+    auto valueOfType = [&](const std::function<void(ParamBlock&)>& edit) {
+        return settings([=](ParamBlock& p) {
+            edit(p);
+            CopyName(p.wheelTypeName, u"");
+        });
     };
     // A delete's card changes while its question is open.
     const struct {
@@ -282,8 +325,9 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         Screen screen;
         std::vector<Step> before, after;  // the taps before the card changes, and after
         std::function<void(Files&)> asRead;  // what the act writes where it is made
-        int told[5];
+        int told[5] = {};  // none where left out
         bool whileSettingsScreen = false;  // the card changes under the editor's settings screen
+        bool realSettingsScreens = false;  // the editor opens the program's settings screens
     } acts[] = {
         {"wheel types: edit, confirm", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
@@ -304,6 +348,18 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              f[kWheelTypePath] = Bytes(edited);
          },
          {0, changed, changed, catalogue, 0}, true},
+        // The card changes while the dimension screen is open on the entry.
+        {"wheel types: edit, confirm on its dimension, option and switch screens, confirm", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), Command(Item::kDimensionsId)},
+         Join(Join(Join(dimension, {Command(Item::kOptionsId)}), Join(option, {Command(Item::kSwitchesId)})),
+              Join(switchOn, {Command(Item::kOkId)})),
+         [&](Files& f) {
+             std::vector<WheelTypeRecord> edited = types;
+             edited[1].dimensions[DIM_L2] = 71000;
+             edited[1].option1 = edited[1].switches[0] = 2;
+             f[kWheelTypePath] = Bytes(edited);
+         },
+         {0, changed, changed, catalogue, 0}, false, true},
         {"wheel types: new", kTypes,
          {Command(Types::kNewId)},
          {[](HWND e) {
@@ -375,6 +431,14 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              qplat::CopyField(p.qavSensors[0].pin, 5, sensors[1].serial);
          }),
          {0, changed, changed, 0, 0}},
+        {"paired sensors: select the current one", kSensorList,
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10001")}, {Command(CBTDeviceListDlg::kSelectId)},
+         settings([&](ParamBlock& p) {
+             qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10001");
+             qplat::CopyField(p.qavSensors[0].address, 20, u"00a0a0a0a001");
+             qplat::CopyField(p.qavSensors[0].pin, 5, sensors[0].serial);
+         }),
+         {0, changed, changed, 0, 0}},
         {"paired sensors: delete", kSensorList,
          {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), Command(CBTDeviceListDlg::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); },
@@ -387,7 +451,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0, 50041}},
         {"schemes: new, confirm", kSchemes,
          {Command(CSchemeListDlg::kNewId)}, {Command(CSchemeEditDlg::kSaveId)},
-         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0, 0, 0}},
+         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 50124, 0, 0}},
         {"reference profiles: make current", kReferences,
          {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kMakeCurrentId)},
          current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0, 0}},
@@ -400,10 +464,21 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {"journals: delete", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), Command(CJournalListDlg::kDeleteId)}, {Answer(true)},
          [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal, 50039}},
+        {"dimensions: confirm", kDimensions, {}, dimension, valueOfType([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; })},
+        {"options: confirm", kOptions, {}, option, valueOfType([](ParamBlock& p) { p.option1 = 2; })},
+        {"switches: confirm", kSwitches, {}, switchOn, valueOfType([](ParamBlock& p) { p.switches[0] = 2; })},
+        {"units: confirm", kUnits, {}, {Tap(CUnitsDlg::kRadio2Id), Command(CUnitsDlg::kOkId)},
+         settings([](ParamBlock& p) { p.unitSystem = 2; })},
+        // The restart it offers is declined.
+        {"USB mode: confirm", kUsb, {}, {Tap(CUsbModeDlg::kRadio2Id), Command(CUsbModeDlg::kOkId), Answer(false)},
+         settings([](ParamBlock& p) { p.usbMode = 0; })},
+        {"measuring mode: confirm", kMode, {}, {Tap(CModeOptionDlg::kRadio2Id), Command(CModeOptionDlg::kOkId)},
+         settings([](ParamBlock& p) { p.measureMode = 0; })},
     };
     for (const auto& act : acts) {
         for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent}) {
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
+            g_typeItemScreens = act.realSettingsScreens ? saved : standIns;
             PutIn(cards[kAsRead]);
             told.clear();
             const std::function<void()> put = [&] { if (card != kAsRead) PutIn(cards[card]); };
@@ -417,16 +492,20 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
                 for (size_t row = 0; row < marks.size(); ++row)
                     if (!marks[row].empty()) marked = shown[row];
             };
-            Steps(Join(Join(act.before, {change}), Join(act.after, {Told(&told), CloseEditor(), mark, Close()})));
+            const bool listed = kMarks[act.screen].list != 0;  // a list screen, closed at the end
+            Steps(Join(Join(act.before, {change}), listed ? Join(act.after, {Told(&told), CloseEditor(), mark, Close()}) : act.after));
             kMarks[act.screen].run(owner);
+            EXPECT_TRUE(Actions().empty()) << "steps left";
             Files expected = cards[card];
             if (act.told[card] == 0) act.asRead(expected);  // made
             EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
             // The list marks the card's current entry, where it lists it.
             ParamBlock p{};
             std::memcpy(&p, expected[kParamPath].data(), sizeof p);
-            const std::u16string current = kMarks[act.screen].current(p);
-            EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+            const std::u16string current = listed ? kMarks[act.screen].current(p) : u"";
+            if (listed) {
+                EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+            }
             if (const auto& m = kMarks[act.screen]; m.recordSize) {
                 EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
             }
