@@ -50,3 +50,13 @@ void CTypeRecords::ApplyTo(ParamBlock& block, const TypeEntry& entry) const
     else
         ApplyType(block, entry.wheel);
 }
+
+CParamEdit CTypeRecords::Applied(const TypeEntry& entry) const
+{
+    CParamEdit edit;
+    if (m_disc)
+        edit.ApplyType(entry.disk);
+    else
+        edit.ApplyType(entry.wheel);
+    return edit;
+}

@@ -34,6 +34,8 @@ public:
     WriteOutcome Holds(const TypeEntry& asListed);
     // Sets the block's type fields from the entry.
     void ApplyTo(ParamBlock& block, const TypeEntry& entry) const;
+    // The settings edit that applies the entry.
+    CParamEdit Applied(const TypeEntry& entry) const;
     FileKind Kind() const { return m_disc ? FileKind::DiscTypes : FileKind::WheelTypes; }
 
 private:

@@ -97,9 +97,9 @@ void CUnitsDlg::OnRadio(int which)
 
 void CUnitsDlg::OnOk()
 {
-    m_params.unitSystem = CheckedRadio() == 1 ? kMillimetres : kInches;
     // A failed save keeps the screen for another try.
-    if (SaveSettings()) EndScreen();
+    if (SaveEdit(CParamEdit().SetByte(&ParamBlock::unitSystem, CheckedRadio() == 1 ? kMillimetres : kInches)))
+        EndScreen();
 }
 
 // ---------------------------------------------------------------- USB mode
@@ -137,7 +137,7 @@ void CUsbModeDlg::OnOk()
     }
     // The settings file reaches the card (rewritten and flushed) before a
     // restart is offered, so that the restart finds the mode the driver has.
-    if (!SaveSettings()) {
+    if (!SaveEdit(CParamEdit().SetByte(&ParamBlock::usbMode, m_params.usbMode))) {
         ApplyRegistryRecord(driver, m_remembered != 0 ? 1 : 0);
         return;
     }
@@ -161,5 +161,5 @@ void CModeOptionDlg::OnRadio(int which)
 
 void CModeOptionDlg::OnOk()
 {
-    if (SaveSettings()) EndScreen();
+    if (SaveEdit(CParamEdit().SetByte(&ParamBlock::measureMode, m_params.measureMode))) EndScreen();
 }

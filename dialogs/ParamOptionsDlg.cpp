@@ -82,6 +82,7 @@ CParamOptionsDlg::~CParamOptionsDlg() = default;
 void CParamOptionsDlg::OnLoadSettings()
 {
     for (MeasureStep& mark : m_marks) mark.state = 1;
+    m_stepsAsRead = m_params.gaugeSteps;
     m_groups = nullptr;
     m_groupCount = 0;
     if (m_params.deviceType == kWheelHead) {
@@ -226,11 +227,19 @@ const CParamOptionsDlg::Group* CParamOptionsDlg::GroupOf(int id) const
 
 void CParamOptionsDlg::OnOk()
 {
-    if (m_params.deviceType == kStepGauge)
-        m_params.gaugeSteps = ReadNChoice();
-    else
-        for (int g = 0; g < m_groupCount; ++g) m_params.*m_groups[g].byte = ReadGroup(m_groups[g]);
-    ForgetWheelTypeWhenChanged(m_params, m_cardParams);
+    // Each choice the operator changed, and the wheel type's name where that
+    // changes the card's values.
+    CParamEdit edit;
+    if (m_params.deviceType == kStepGauge) {
+        const BYTE steps = ReadNChoice();
+        if (steps != m_stepsAsRead) edit.SetByte(&ParamBlock::gaugeSteps, steps);
+    } else {
+        for (int g = 0; g < m_groupCount; ++g) {
+            const BYTE value = ReadGroup(m_groups[g]);
+            if (value != m_params.*m_groups[g].byte) edit.SetByte(m_groups[g].byte, value);
+        }
+    }
+    if (!edit.Empty()) edit.ForgetWheelTypeWhenChanged();
     // A failed save keeps the screen with the operator's choice for another try.
-    if (SaveSettings()) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
+    if (SaveEdit(edit)) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
 }

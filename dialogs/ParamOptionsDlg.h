@@ -66,6 +66,8 @@ private:
 
     const Group* m_groups = nullptr;
     int m_groupCount = 0;
+    // The steps as read: the shown value follows the radios at once.
+    BYTE m_stepsAsRead = 0;
     int m_radioCount = 0;
     CResultView m_resultView;
     // The dial's marks, all in state 1.

@@ -159,13 +159,22 @@ void CParamSwitchesDlg::OnToggle(int row)
 
 void CParamSwitchesDlg::OnOk()
 {
+    // Each switch the operator turned, and on the wheel devices the wheel
+    // type's name where that changes the card's switches (the disc device has
+    // no catalogue type the switches could leave behind).
+    CParamEdit edit;
     for (int row = 0; row < m_rowCount; ++row) {
         WCHAR mark[kMarkChars] = {};
         m_list.GetItemText(row, 1, mark, kMarkChars);
-        *m_rowByte[row] = wcscmp(mark, kOffMark) == 0 ? kSwitchOff : SETTINGS_SWITCH_ON;
+        const BYTE value = wcscmp(mark, kOffMark) == 0 ? kSwitchOff : SETTINGS_SWITCH_ON;
+        if (value == *m_rowByte[row]) continue;
+        const int byte = ByteOfRow(row);
+        if (byte >= 1328)
+            edit.SetDiscSwitch(byte - 1328, value);
+        else
+            edit.SetSwitch(byte - 820, value);
     }
-    // The disc device has no catalogue type that the switches could leave behind.
-    if (m_params.deviceType != kDiscDevice) ForgetWheelTypeWhenChanged(m_params, m_cardParams);
+    if (m_params.deviceType != kDiscDevice && !edit.Empty()) edit.ForgetWheelTypeWhenChanged();
     // A failed save keeps the screen with the operator's marks for another try.
-    if (SaveSettings()) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
+    if (SaveEdit(edit)) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
 }

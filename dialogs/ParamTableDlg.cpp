@@ -201,19 +201,27 @@ void CParamTableDlg::OnValueDoubleTap(int row)
 
 bool CParamTableDlg::ParseEdit()
 {
+    // Each value the operator changed, and the wheel type's name where that
+    // changes the card's values.
+    CParamEdit edit;
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) {
         const int row = m_rowOfDimension[k];
-        if (DimensionShown(m_params, k) && row >= 0) *StoredWord(k) = ToMicrometres(row);
+        if (DimensionShown(m_params, k) && row >= 0 && ToMicrometres(row) != *StoredWord(k))
+            edit.SetDimension(k, ToMicrometres(row));
     }
-    ForgetWheelTypeWhenChanged(m_params, m_cardParams);
-    return SaveSettings();
+    if (!edit.Empty()) edit.ForgetWheelTypeWhenChanged();
+    return SaveEdit(edit);
 }
 
 bool CParamTableDlg::SaveDisk()
 {
-    for (int k = kFirstDiscDimension; k < kDimensionCount; ++k)
-        if (m_rowOfDimension[k] >= 0) *StoredWord(k) = ToMicrometres(m_rowOfDimension[k]);
-    return SaveSettings();
+    CParamEdit edit;
+    for (int k = kFirstDiscDimension; k < kDimensionCount; ++k) {
+        const int row = m_rowOfDimension[k];
+        if (row >= 0 && ToMicrometres(row) != *StoredWord(k))
+            edit.SetDiscLength(k == kFirstDiscDimension ? &ParamBlock::discL1 : &ParamBlock::discL2, ToMicrometres(row));
+    }
+    return SaveEdit(edit);
 }
 
 void CParamTableDlg::OnOk()

@@ -1,7 +1,5 @@
 #include "dialogs/SettingsScreen.h"
 
-#include <cstring>
-
 #include "platform/WinCtrl.h"
 
 namespace {
@@ -36,11 +34,6 @@ HWND CreateRadio(COwnerButton& radio, HWND owner, HINSTANCE instance, LPCWSTR te
     HWND made = radio.CreateCheck(owner, instance, text, x, y, width, kRadioHeight, id);
     if (made && font) radio.SetFont(font);
     return made;
-}
-
-void ForgetWheelTypeWhenChanged(ParamBlock& block, const ParamBlock& loaded)
-{
-    if (std::memcmp(&block, &loaded, sizeof block) != 0) std::memset(block.wheelTypeName, 0, sizeof block.wheelTypeName);
 }
 
 int DoubleTappedRow(LPARAM lParam, int id, CListViewCtl& list)

@@ -1,7 +1,6 @@
 // What the screens that edit the settings block share: the wide confirm
 // button at the bottom, the report list of the table screens, the radios the
-// screens check themselves, and the rule that a changed block no longer
-// matches the wheel type taken from the catalogue.
+// screens check themselves.
 #pragma once
 
 #include "settings/ParamFile.h"
@@ -29,10 +28,6 @@ void CreateTableList(CListViewCtl& list, HWND owner, HINSTANCE instance, int id,
 // A radio button whose check mark the screen sets itself, in the screen's font.
 HWND CreateRadio(COwnerButton& radio, HWND owner, HINSTANCE instance, LPCWSTR text, int x, int y, int width, int id,
                  HFONT font);
-
-// A block that differs in any byte from the block as loaded no longer
-// describes the selected wheel type: its name (byte 488) is cleared.
-void ForgetWheelTypeWhenChanged(ParamBlock& block, const ParamBlock& loaded);
 
 // The list row the operator tapped twice, from a WM_NOTIFY of the list `id`;
 // -1 for any other notification and when no row is selected.

@@ -222,9 +222,14 @@ LPCWSTR CToleranceEditorDlg::TitleText()
 
 // ---------------------------------------------------------------- the family
 
+CParamEdit::NameField CToleranceEditorDlg::FamilySetField() const
+{
+    return m_qod ? &ParamBlock::qodToleranceName : &ParamBlock::qavToleranceName;
+}
+
 WCHAR* CToleranceEditorDlg::FamilySetName()
 {
-    return m_qod ? m_params.qodToleranceName : m_params.qavToleranceName;
+    return m_params.*FamilySetField();
 }
 
 WCHAR* CToleranceEditorDlg::WorkName()
@@ -607,16 +612,9 @@ void CToleranceEditorDlg::OnMakeCurrent()
         ShowCardState();
         return;
     }
-    const ParamBlock before = m_params;
-    CopyName(FamilySetName(), name);
-    // Another wheel set than the card's: the selected wheel type no
-    // longer describes the settings.
-    if (!m_qod && std::memcmp(&m_params, &m_cardParams, sizeof m_params) != 0) CopyName(m_params.wheelTypeName, u"");
-    const bool stored = StoreSettings();
-    if (!stored) {
-        m_params = before;
-        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
-    }
+    // Another wheel set than the card's: the selected wheel type no longer
+    // describes the settings.
+    if (!SaveEdit(CParamEdit().MakeCurrent(FamilySetField(), name, !m_qod))) ReloadSettings();
     // The rows as the card holds them, the current set marked and selected.
     m_nameField.SetText(qplat::FieldText(FamilySetName(), kNameChars).c_str());
     FillSetList();
@@ -635,11 +633,10 @@ void CToleranceEditorDlg::OnDeleteSet()
     }
     WCHAR name[kCellChars] = {};
     m_setList.GetItemText(row, 0, name, kCellChars);
-    if (IsCurrentName(name, FamilySetName())) {
-        ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
-        return;
-    }
+    if (CardKeepsSet(name)) return;
     if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
+    // The card may have changed while the question was open.
+    if (CardKeepsSet(name)) return;
     if (m_qod)
         DeleteQodSet(m_hWnd, row);
     else
@@ -674,6 +671,15 @@ void CToleranceEditorDlg::FinishDelete(WriteOutcome outcome)
         m_setList.SelectItem(0);
     }
     ShowSelectedSet();
+}
+
+bool CToleranceEditorDlg::CardKeepsSet(const WCHAR* name)
+{
+    if (!ReadSettingsNow()) return true;
+    if (!IsCurrentName(name, FamilySetName())) return false;
+    ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
+    ShowCardState();
+    return true;
 }
 
 void CToleranceEditorDlg::ShowCardState()
@@ -720,37 +726,48 @@ void CToleranceEditorDlg::OnSaveSet()
         ShowMessage(MESSAGE_NOTICE, kTextNameTaken);
         return;
     }
-    // Renaming the current set renames it in the settings too, both or
-    // neither: the settings first, and back again when the set's file cannot
+    // Renaming the card's current set renames it in the settings too, both
+    // or neither: the name first, and back again when the set's file cannot
     // be written, so that some set is always current by its stored name.
-    const bool renamesCurrent = !m_newSet && m_selected >= 0 && IsCurrentName(SetName(m_selected), FamilySetName()) &&
-                                !SameName(SetName(m_selected), WorkName());
-    const ParamBlock before = m_params;
-    if (renamesCurrent) {
-        CopyName(FamilySetName(), WorkName());
-        if (!StoreSettings()) {
-            m_params = before;
+    // Whether the set is the current one is asked of the card as the name is
+    // written; only that name is written, and only that name put back.
+    const bool renames = !m_newSet && m_selected >= 0 && !SameName(SetName(m_selected), WorkName());
+    const CParamEdit::NameField field = FamilySetField();
+    ParamBlock before{};
+    bool renamedCurrent = false;
+    if (renames) {
+        WCHAR old[kNameChars] = {};
+        CopyName(old, SetName(m_selected));
+        const WriteOutcome named = StoreEdit(CParamEdit().RenameCurrent(field, old, WorkName()), &before);
+        if (named != WriteOutcome::Written) {
             // Still editing: the operator may try again or cancel.
             ShowMessage(MESSAGE_FAILURE, kTextNotRenamed);
             return;
         }
+        renamedCurrent = IsCurrentName(old, before.*field);
     }
     const WriteOutcome outcome = m_qod ? SaveQodSet(m_newSet) : SaveQavSet(m_newSet);
     TellOutcome(outcome, FileKind::ToleranceSets);
     if (!IsMade(outcome)) {
         // The operator's values stay on the screen for another try or
         // cancel; a file changed on the card meanwhile is shown as it is.
-        if (renamesCurrent) {
-            m_params = before;
-            if (!StoreSettings()) ShowMessage(MESSAGE_FAILURE, kTextSettingsNotRestored);
+        // The name goes back as the card held it, while the card still holds
+        // the one just written (else another has been put there since).
+        if (renamedCurrent) {
+            const WriteOutcome back = StoreEdit(CParamEdit().Expect(field, WorkName()).PutBack(field, before.*field));
+            if (back != WriteOutcome::Written && back != WriteOutcome::Changed)
+                ShowMessage(MESSAGE_FAILURE, kTextSettingsNotRestored);
         }
         if (IsStale(outcome)) {
             ShowCardState();
             SetEditMode(m_hWnd, 0, 0);
+        } else {
+            ReloadSettings();
         }
         return;
     }
-    FillSetList();
+    // The sets and the current one as the card holds them now.
+    ShowCardState();
     SetEditMode(m_hWnd, 0, 0);
 }
 

@@ -115,6 +115,11 @@ private:
     const WCHAR* RowUnit(const LimitRow& limits) const;
     bool RowShown(const LimitRow& limits) const;
     WCHAR* FamilySetName();
+    CParamEdit::NameField FamilySetField() const;
+    // Whether the card's settings name the set as the current one, asked as
+    // its delete goes out; then the operator is told and the list shows the
+    // card's mark. True, too, where the settings cannot be read.
+    bool CardKeepsSet(const WCHAR* name);
     WCHAR* WorkName();
     const WCHAR* SetName(int position) const;
 

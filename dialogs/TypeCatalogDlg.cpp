@@ -133,12 +133,7 @@ void CTypeCatalogDlg::GetRowName(int row, WCHAR* name, int chars)
 
 bool CTypeCatalogDlg::ApplyAndSave(const TypeEntry& entry)
 {
-    const ParamBlock before = m_params;
-    m_types.ApplyTo(m_params, entry);
-    if (StoreSettings()) return true;
-    m_params = before;
-    ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
-    return false;
+    return SaveEdit(m_types.Applied(entry));
 }
 
 bool CTypeCatalogDlg::StillListed(const TypeEntry& entry)
@@ -204,15 +199,23 @@ void CTypeCatalogDlg::OnDelete()
     }
     WCHAR name[kRowNameChars] = {};
     GetRowName(row, name, kRowNameChars);
-    if (IsCurrentName(name, CurrentTypeName())) {
-        ShowMessage(MESSAGE_NOTICE, texts.currentNotDeleted);
-        return;
-    }
+    if (CardKeepsType(name)) return;
     if (ShowMessage(MESSAGE_QUESTION, texts.deleteQuestion) != 1) return;
+    // The card may have changed while the question was open.
+    if (CardKeepsType(name)) return;
     TellOutcome(m_types.Remove(m_types.At(row)), m_types.Kind());
     // The refill shows what the file holds, written or not.
     ShowCardState();
     if (m_types.Count() > 0) m_list.SelectItem(0);
+}
+
+bool CTypeCatalogDlg::CardKeepsType(const WCHAR* name)
+{
+    if (!ReadSettingsNow()) return true;
+    if (!IsCurrentName(name, CurrentTypeName())) return false;
+    ShowMessage(MESSAGE_NOTICE, m_disc ? kDiscTexts.currentNotDeleted : kWheelTexts.currentNotDeleted);
+    ShowCardState();
+    return true;
 }
 
 void CTypeCatalogDlg::OnApply()

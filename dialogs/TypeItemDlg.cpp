@@ -14,17 +14,17 @@
 
 namespace {
 
-BOOL OpenDimensions(HINSTANCE instance, HWND owner)
+BOOL OpenDimensions(HINSTANCE instance, HWND owner, ParamBlock* values)
 {
-    return RunScreen<CParamTableDlg>(instance, owner);
+    return RunScreen<CParamTableDlg>(instance, owner, values);
 }
-BOOL OpenOptions(HINSTANCE instance, HWND owner)
+BOOL OpenOptions(HINSTANCE instance, HWND owner, ParamBlock* values)
 {
-    return RunScreen<CParamOptionsDlg>(instance, owner);
+    return RunScreen<CParamOptionsDlg>(instance, owner, values);
 }
-BOOL OpenSwitches(HINSTANCE instance, HWND owner)
+BOOL OpenSwitches(HINSTANCE instance, HWND owner, ParamBlock* values)
 {
-    return RunScreen<CParamSwitchesDlg>(instance, owner);
+    return RunScreen<CParamSwitchesDlg>(instance, owner, values);
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ BOOL CTypeItemDlg::DoModal(HINSTANCE instance, HWND owner, const TypeEntry* asLi
     m_types.Load(m_disc);
     if (asListed) {
         m_asListed = *asListed;
-        // The entry's values, which its settings screens start from; the
-        // file has them only while one of those screens runs.
+        // The entry's values, which its settings screens edit here: the
+        // file never has them.
         m_types.ApplyTo(m_params, m_asListed);
     }
     return Answered(RunTemplate());
@@ -270,53 +270,10 @@ void CTypeItemDlg::OnNameFocus()
 
 void CTypeItemDlg::OnSettingsScreen(SettingsScreenOpener open)
 {
-    // The screen works on the settings file: it gets the entry's values,
-    // read from the card just before, and the card's block is put back once
-    // the screen has ended, so that the entry takes what the screen left
-    // there and the file ends as it began. A file that cannot be read back
-    // then gives the entry nothing, and the block goes back only where the
-    // save can still read the card (it never writes over a file unseen).
-    if (!open) return;
-    const ParamBlock values = m_params;
-    if (!ReloadSettings()) {
-        m_params = values;
-        ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
-        return;
-    }
-    const ParamBlock onCard = m_params;
-    TakeTypeFields(m_params, values);
-    if (!SaveSettings()) {
-        m_params = values;
-        return;
-    }
-    const ParamBlock wrote = m_params;
-    const BOOL confirmed = open(m_hInstance, m_hWnd);
-    ParamBlock left = values;
-    const bool read = ReloadSettings();
-    // A card changed under the screen (another one put in, a computer's
-    // edit) is not the one the block was taken from: nothing of it goes into
-    // the entry, and nothing of the other card's block onto it.
-    const bool same = read && SameCardSetup(wrote, m_params);
-    if (confirmed && same) TakeTypeFields(left, m_params);
-    m_params = onCard;
-    const bool restored = same && StoreSettings();
-    if (!read)
-        ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
-    else if (!same)
-        TellOutcome(WriteOutcome::Changed, FileKind::Settings);
-    else if (!restored)
-        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
-    m_params = left;
-}
-
-void CTypeItemDlg::TakeTypeFields(ParamBlock& onto, const ParamBlock& from) const
-{
-    TypeEntry entry;
-    if (m_disc)
-        TypeFromBlock(entry.disk, from);
-    else
-        TypeFromBlock(entry.wheel, from);
-    m_types.ApplyTo(onto, entry);
+    // The screen works on the entry's values, which this editor holds: it
+    // reads and writes nothing of "param.qav", so a computer's or another
+    // card's settings are neither taken into the entry nor written over.
+    if (open) open(m_hInstance, m_hWnd, &m_params);
 }
 
 // ---------------------------------------------------------------- the record

@@ -1,11 +1,10 @@
 // The catalogue item editor: creates or edits one wheel type ("WheelType.qav",
 // wheel devices) or disc type ("DiskType.qod", the disc device). The operator
 // names the entry and picks its reference profile, scheme and tolerance set;
-// its dimensions, options and switches are those of "param.qav", which the
-// dimension, option and switch screens opened from here edit: around each of
-// them the editor puts its values into "param.qav" and the card's block back
-// afterwards, so that the file ends as it began (but where the file cannot be
-// read back: then it is not written over unseen, and the operator is told).
+// its dimensions, options and switches are the entry's own, which the
+// dimension, option and switch screens opened from here show and edit in
+// place of the card's settings (a new entry starts from the settings as the
+// editor read them). "param.qav" is neither read nor written by them.
 #pragma once
 
 #include "dialogs/CatalogRecords.h"
@@ -13,11 +12,11 @@
 #include "ui/ControlWrappers.h"
 #include "ui/ScreenDlg.h"
 
-// The settings screens the editor opens on "param.qav": the dimension table,
-// the option groups and the parameter switches. Each runs its screen with the
-// editor as owner and returns the screen's result; on a true result the editor
-// reloads its settings from the file. Tests point an entry at a stand-in.
-using SettingsScreenOpener = BOOL (*)(HINSTANCE instance, HWND owner);
+// The settings screens the editor opens on the entry's values: the dimension
+// table, the option groups and the parameter switches. Each runs its screen
+// with the editor as owner on `values`, which the screen changes only when the
+// operator confirms. Tests point an entry at a stand-in.
+using SettingsScreenOpener = BOOL (*)(HINSTANCE instance, HWND owner, ParamBlock* values);
 struct TypeItemSettingsScreens {
     SettingsScreenOpener dimensions;
     SettingsScreenOpener options;
@@ -81,8 +80,6 @@ public:
 private:
     void OnNameFocus();
     void OnSettingsScreen(SettingsScreenOpener open);
-    // Sets the fields a type sets in `onto` from those of `from`.
-    void TakeTypeFields(ParamBlock& onto, const ParamBlock& from) const;
     void OnOk();
     // A cleared record with the name box's text and the lists' choices.
     template <class Record>

@@ -269,15 +269,23 @@ void CJournalListDlg::OnDelete()
     WCHAR name[JOURNAL_FILE_NAME_CHARS];
     const int row = SelectedRow(name);
     if (row == -1) return;
-    if (IsCurrent(name)) {
-        ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
-        return;
-    }
+    if (CardKeepsJournal(name)) return;
     // A file that cannot be deleted keeps its row, and the operator is told;
     // one deleted without the card confirming it loses its row, and the
     // operator is told to check the card.
     if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
+    // The card may have changed while the question was open.
+    if (CardKeepsJournal(name)) return;
     if (const int told = DeleteSelected(row)) ShowMessage(DeleteToldAs(told), told);
+}
+
+bool CJournalListDlg::CardKeepsJournal(const WCHAR* name)
+{
+    if (!ReadSettingsNow()) return true;
+    if (!IsCurrent(name)) return false;
+    ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
+    ShowCardState();
+    return true;
 }
 
 void CJournalListDlg::OnMakeCurrent()
@@ -292,13 +300,9 @@ void CJournalListDlg::OnMakeCurrent()
         ShowCardState();
         return;
     }
-    WCHAR before[PARAM_NAME_CHARS];
-    std::memcpy(before, CurrentField(), sizeof before);
-    qplat::CopyField(CurrentField(), PARAM_NAME_CHARS, name);
-    if (!StoreSettings()) {
+    if (!SaveEdit(CParamEdit().SetName(CurrentFieldOf(), name))) {
         // Nothing changed where it counts: the mark stays where the file says.
-        std::memcpy(CurrentField(), before, sizeof before);
-        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
+        ShowCardState();
         return;
     }
     ClearMarks();

@@ -72,8 +72,16 @@ private:
     void OnNew();
     void OnDelete();
     void OnMakeCurrent();
-    WCHAR* CurrentField() { return IsDisc() ? m_params.qodJournalName : m_params.qavJournalName; }
+    CParamEdit::NameField CurrentFieldOf() const
+    {
+        return IsDisc() ? &ParamBlock::qodJournalName : &ParamBlock::qavJournalName;
+    }
+    WCHAR* CurrentField() { return m_params.*CurrentFieldOf(); }
     bool IsCurrent(const WCHAR* name) const;
+    // Whether the card's settings name the journal as the current one, asked
+    // as its delete goes out; then the operator is told and the list shows
+    // the card's mark. True, too, where the settings cannot be read.
+    bool CardKeepsJournal(const WCHAR* name);
     // The selected row and its journal name; -1, after the notice, when no
     // row is selected.
     int SelectedRow(WCHAR* name);

@@ -518,8 +518,7 @@ int CSchemeFile::SaveCurrentName(LPCWSTR name, int deviceType)
     // block made up here would replace the operator's settings by zeros.
     if (name == nullptr || !m_paramFile.Load(&m_paramBlock))
         return 0;
-    const ParamBlock read = m_paramBlock;
-    WCHAR* field = deviceType == 4 ? m_paramBlock.qodSchemeName : m_paramBlock.qavSchemeName;
-    qplat::CopyField(field, PARAM_NAME_CHARS, name);
-    return m_paramFile.Save(&m_paramBlock, &read);
+    CParamEdit edit;
+    edit.SetName(deviceType == 4 ? &ParamBlock::qodSchemeName : &ParamBlock::qavSchemeName, name);
+    return m_paramFile.Save(edit, &m_paramBlock) == ParamSaveResult::Written ? 1 : 0;
 }

@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstring>
-#include <iterator>
-#include <vector>
+#include <string>
 
 #include "platform/WinKernel.h"
 #include "platform/WinText.h"
@@ -34,126 +33,163 @@ void SetSensorDefaults(ParamBTRecord* record, const WCHAR* address, const WCHAR*
     qplat::CopyField(record->pin, 5, u"7351");
 }
 
-// The block's fields, each taken whole where a screen changed any byte of it
-// (a name changed into another is never spliced with the card's): every
-// scalar, each element of the arrays of values, each text, each sensor's
-// address, name and PIN, and the spare bytes.
-struct Field {
-    size_t offset;
-    size_t size;
-};
+}  // namespace
 
-const std::vector<Field>& Fields()
-{
-    static const std::vector<Field> fields = [] {
-        std::vector<Field> f;
-        auto whole = [&f](size_t offset, size_t size) { f.push_back({offset, size}); };
-        auto each = [&f](size_t offset, size_t count, size_t size) {
-            for (size_t k = 0; k < count; ++k) f.push_back({offset + k * size, size});
-        };
-        auto sensor = [&whole](size_t offset) {
-            whole(offset + offsetof(ParamBTRecord, address), sizeof(ParamBTRecord::address));
-            whole(offset + offsetof(ParamBTRecord, name), sizeof(ParamBTRecord::name));
-            whole(offset + offsetof(ParamBTRecord, pin), sizeof(ParamBTRecord::pin));
-        };
-#define PARAM_WHOLE(m) whole(offsetof(ParamBlock, m), sizeof(ParamBlock::m))
-#define PARAM_EACH(m) each(offsetof(ParamBlock, m), std::size(ParamBlock{}.m), sizeof(ParamBlock{}.m[0]))
-        PARAM_WHOLE(deviceType);
-        PARAM_WHOLE(spare1);
-        PARAM_EACH(dimensions);
-        PARAM_WHOLE(qavReferName);
-        PARAM_WHOLE(qavJournalName);
-        PARAM_WHOLE(qavSchemeName);
-        PARAM_WHOLE(qavToleranceName);
-        PARAM_WHOLE(wheelTypeName);
-        for (size_t k = 0; k < 3; ++k) sensor(offsetof(ParamBlock, qavSensors) + k * sizeof(ParamBTRecord));
-        PARAM_WHOLE(option1);
-        PARAM_WHOLE(option2);
-        PARAM_WHOLE(option3);
-        PARAM_WHOLE(option4);
-        PARAM_WHOLE(wheelTypeOption);
-        PARAM_WHOLE(option6);
-        PARAM_WHOLE(spareOption1);
-        PARAM_WHOLE(gaugeSteps);
-        PARAM_WHOLE(unitSystem);
-        PARAM_WHOLE(option5);
-        PARAM_EACH(switches);
-        PARAM_WHOLE(measureMode);
-        PARAM_WHOLE(spareOption2);
-        PARAM_WHOLE(usbMode);
-        PARAM_WHOLE(spare2);
-        PARAM_WHOLE(qodReferName);
-        PARAM_WHOLE(qodJournalName);
-        PARAM_WHOLE(qodSchemeName);
-        PARAM_WHOLE(qodToleranceName);
-        sensor(offsetof(ParamBlock, qodSensor));
-        PARAM_WHOLE(discL1);
-        PARAM_WHOLE(discL2);
-        PARAM_EACH(discSwitches);
-        PARAM_WHOLE(discOption1);
-        PARAM_WHOLE(discHeadMode);
-        PARAM_WHOLE(discTypeName);
-        PARAM_WHOLE(spare3);
-#undef PARAM_WHOLE
-#undef PARAM_EACH
-        return f;
-    }();
-    return fields;
-}
+// ---------------------------------------------------------------- the edit
 
-// The group of every byte of the block: what a save writes whole where the
-// screen changed any byte of it. Each field is a group of its own, but for a
-// sensor (address, name and PIN together: another sensor's PIN never goes
-// with this one's address) and a type (its name and every value it sets, so
-// a type applied is never spliced with the card's values of another type;
-// the current names it sets stay groups of their own).
-const std::vector<int>& Groups()
+namespace {
+
+template <size_t N>
+bool SameName(const WCHAR (&field)[N], const WCHAR* name)
 {
-    static const std::vector<int> groups = [] {
-        std::vector<int> g(PARAM_BLOCK_SIZE, -1);
-        int next = 0;
-        auto join = [&g, &next](size_t offset, size_t size) {
-            ++next;
-            for (size_t i = offset; i < offset + size && i < g.size(); ++i) g[i] = next;
-        };
-        for (const Field& f : Fields()) join(f.offset, f.size);
-        for (size_t k = 0; k < 3; ++k)
-            join(offsetof(ParamBlock, qavSensors) + k * sizeof(ParamBTRecord), sizeof(ParamBTRecord));
-        join(offsetof(ParamBlock, qodSensor), sizeof(ParamBTRecord));
-        // A type's fields: those that applying a type of all ones changes in
-        // a block of zeros, but for the current names, which it sets too.
-        auto typeGroup = [&g, &next](const auto& type) {
-            const ParamBlock zero{};
-            ParamBlock applied{};
-            ApplyType(applied, type);
-            const BYTE* a = reinterpret_cast<const BYTE*>(&applied);
-            const BYTE* z = reinterpret_cast<const BYTE*>(&zero);
-            const size_t names[] = {offsetof(ParamBlock, qavReferName), offsetof(ParamBlock, qavSchemeName),
-                                    offsetof(ParamBlock, qavToleranceName), offsetof(ParamBlock, qodReferName),
-                                    offsetof(ParamBlock, qodSchemeName), offsetof(ParamBlock, qodToleranceName)};
-            ++next;
-            for (const Field& f : Fields()) {
-                if (std::find(std::begin(names), std::end(names), f.offset) != std::end(names)) continue;
-                if (std::memcmp(a + f.offset, z + f.offset, f.size) != 0)
-                    for (size_t i = f.offset; i < f.offset + f.size; ++i) g[i] = next;
-            }
-        };
-        WheelTypeRecord wheel;
-        std::memset(&wheel, 0xFF, sizeof wheel);
-        typeGroup(wheel);
-        DiskTypeRecord disc;
-        std::memset(&disc, 0xFF, sizeof disc);
-        typeGroup(disc);
-        return g;
-    }();
-    return groups;
+    return wcsncmp(field, name, N) == 0;
 }
 
 }  // namespace
 
-int ParamBlockGroupOf(size_t offset)
+CParamEdit& CParamEdit::SetName(NameField field, const WCHAR* name)
 {
-    return offset < PARAM_BLOCK_SIZE ? Groups()[offset] : -1;
+    std::u16string text = name ? name : u"";
+    m_steps.push_back([field, text](ParamBlock& b) {
+        qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::MakeCurrent(NameField field, const WCHAR* name, bool forgetsWheelType)
+{
+    std::u16string text = name ? name : u"";
+    m_steps.push_back([field, text, forgetsWheelType](ParamBlock& b) {
+        if (SameName(b.*field, text.c_str())) return kSets;
+        qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
+        if (forgetsWheelType) std::memset(b.wheelTypeName, 0, sizeof b.wheelTypeName);
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::RenameCurrent(NameField field, const WCHAR* from, const WCHAR* to)
+{
+    std::u16string old = from ? from : u"";
+    std::u16string text = to ? to : u"";
+    m_steps.push_back([field, old, text](ParamBlock& b) {
+        if (old.empty() || !SameName(b.*field, old.c_str())) return kLeaves;
+        qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::PutBack(NameField field, const WCHAR (&bytes)[PARAM_NAME_CHARS])
+{
+    std::u16string whole(bytes, PARAM_NAME_CHARS);
+    m_steps.push_back([field, whole](ParamBlock& b) {
+        std::memcpy(b.*field, whole.data(), sizeof(b.*field));
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::Expect(NameField field, const WCHAR* name)
+{
+    std::u16string text = name ? name : u"";
+    m_steps.push_back([field, text](ParamBlock& b) { return SameName(b.*field, text.c_str()) ? kLeaves : kRefuses; });
+    return *this;
+}
+
+CParamEdit& CParamEdit::SetByte(BYTE ParamBlock::*field, BYTE value)
+{
+    m_steps.push_back([field, value](ParamBlock& b) {
+        b.*field = value;
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::SetSwitch(int k, BYTE value)
+{
+    m_steps.push_back([k, value](ParamBlock& b) {
+        if (k >= 0 && k < PARAM_SWITCH_COUNT) b.switches[k] = value;
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::SetDiscSwitch(int k, BYTE value)
+{
+    m_steps.push_back([k, value](ParamBlock& b) {
+        if (k >= 0 && k < PARAM_DISC_SWITCH_COUNT) b.discSwitches[k] = value;
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::SetDimension(int k, LONG value)
+{
+    m_steps.push_back([k, value](ParamBlock& b) {
+        if (k >= 0 && k < PARAM_DIMENSION_COUNT) b.dimensions[k] = value;
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::SetDiscLength(LONG ParamBlock::*field, LONG value)
+{
+    m_steps.push_back([field, value](ParamBlock& b) {
+        b.*field = value;
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::SetSensor(int deviceType, const ParamBTRecord& sensor)
+{
+    m_steps.push_back([deviceType, sensor](ParamBlock& b) {
+        if (ParamBTRecord* record = SensorRecordOf(&b, deviceType)) *record = sensor;
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::ApplyType(const WheelTypeRecord& type)
+{
+    m_steps.push_back([type](ParamBlock& b) {
+        ::ApplyType(b, type);
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::ApplyType(const DiskTypeRecord& type)
+{
+    m_steps.push_back([type](ParamBlock& b) {
+        ::ApplyType(b, type);
+        return kSets;
+    });
+    return *this;
+}
+
+CParamEdit& CParamEdit::ForgetWheelTypeWhenChanged()
+{
+    m_forgetType = true;
+    return *this;
+}
+
+bool CParamEdit::ApplyTo(ParamBlock& block, bool* sets) const
+{
+    ParamBlock edited = block;
+    bool any = false;
+    for (const auto& step : m_steps) {
+        const int done = step(edited);
+        if (done == kRefuses) return false;
+        any = any || done == kSets;
+    }
+    if (sets) *sets = any || m_forgetType;
+    if (m_forgetType && std::memcmp(&edited, &block, sizeof block) != 0)
+        std::memset(edited.wheelTypeName, 0, sizeof edited.wheelTypeName);
+    block = edited;
+    return true;
 }
 
 ParamBTRecord* SensorRecordOf(ParamBlock* block, int deviceType)
@@ -218,78 +254,76 @@ int CParamFile::Read(ParamBlock* block)
     return 1;
 }
 
-int CParamFile::Save(ParamBlock* block, const ParamBlock* asRead)
+int CParamFile::Save(ParamBlock* block)
 {
-    m_unreadable = false;
-    if (!block)
-        return 0;
-    if (asRead) {
-        // The block as the card holds it now; a file too short for the whole
-        // block holds what was read in the rest. Where there is none, no
-        // field of the card's can be lost; where it cannot be read, the
-        // card's fields cannot be told, and nothing is written.
-        ParamBlock onCard = *asRead;
-        const int read = Read(&onCard);
-        if (read < 0) {
-            m_unreadable = true;
-            return 0;
-        }
-        if (read > 0) {
-            const BYTE* changed = reinterpret_cast<const BYTE*>(block);
-            const BYTE* before = reinterpret_cast<const BYTE*>(asRead);
-            BYTE* kept = reinterpret_cast<BYTE*>(&onCard);
-            // A group the screen changed goes whole, its value winning over
-            // the card's; any other keeps the card's.
-            const std::vector<int>& groups = Groups();
-            std::vector<bool> take(static_cast<size_t>(*std::max_element(groups.begin(), groups.end())) + 1, false);
-            for (size_t i = 0; i < PARAM_BLOCK_SIZE; ++i)
-                if (changed[i] != before[i]) take[static_cast<size_t>(groups[i])] = true;
-            for (size_t i = 0; i < PARAM_BLOCK_SIZE; ++i)
-                if (take[static_cast<size_t>(groups[i])]) kept[i] = changed[i];
-            *block = onCard;
-        }
-    }
-    qplat::FileRewrite rewrite(m_fileName);
-    if (!rewrite.Ok() || !rewrite.Write(block, PARAM_BLOCK_SIZE))
-        return 0;
+    return block && Rewrite(*block) ? 1 : 0;
+}
 
-    // A longer file keeps what lies beyond the block.
+ParamSaveResult CParamFile::Save(const CParamEdit& edit, ParamBlock* after, ParamBlock* before)
+{
+    // The block as the card holds it now; where there is none, or the file is
+    // short, the factory values stand for what it does not hold. Where it
+    // cannot be read, the card's fields cannot be told, and nothing is written.
+    ParamBlock onCard{};
+    PutDefaults(&onCard);
+    if (Read(&onCard) < 0) return ParamSaveResult::Unreadable;
+    ParamBlock edited = onCard;
+    bool sets = false;
+    if (!edit.ApplyTo(edited, &sets)) return ParamSaveResult::Changed;
+    if (before) *before = onCard;
+    if (after) *after = edited;
+    if (!sets) return ParamSaveResult::Written;
+    return Rewrite(edited) ? ParamSaveResult::Written : ParamSaveResult::Failed;
+}
+
+bool CParamFile::Rewrite(const ParamBlock& block)
+{
+    qplat::FileRewrite rewrite(m_fileName);
+    if (!rewrite.Ok() || !rewrite.Write(&block, PARAM_BLOCK_SIZE))
+        return false;
+
+    // A longer file keeps what lies beyond the block, up to PARAM_TAIL_KEPT.
     m_file = CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file != INVALID_HANDLE_VALUE) {
-        bool tailOk = true;
-        const DWORD size = GetFileSize(m_file, nullptr);
-        if (size != INVALID_FILE_SIZE && size > PARAM_BLOCK_SIZE) {
-            if (SetFilePointer(m_file, static_cast<LONG>(PARAM_BLOCK_SIZE), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        bool tailOk = SetFilePointer(m_file, static_cast<LONG>(PARAM_BLOCK_SIZE), nullptr, FILE_BEGIN) !=
+                      INVALID_SET_FILE_POINTER;
+        BYTE chunk[4096];
+        DWORD kept = 0;
+        while (tailOk && kept < PARAM_TAIL_KEPT) {
+            DWORD got = 0;
+            const DWORD want = std::min<DWORD>(sizeof chunk, PARAM_TAIL_KEPT - kept);
+            if (!ReadFile(m_file, chunk, want, &got, nullptr)) {
                 tailOk = false;
-            BYTE chunk[4096];
-            while (tailOk) {
-                DWORD got = 0;
-                if (!ReadFile(m_file, chunk, sizeof(chunk), &got, nullptr)) {
-                    tailOk = false;
-                    break;
-                }
-                if (got == 0)
-                    break;
-                if (!rewrite.Write(chunk, got))
-                    tailOk = false;
+                break;
             }
+            if (got == 0)
+                break;
+            if (!rewrite.Write(chunk, got))
+                tailOk = false;
+            kept += got;
         }
         CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
         // Rather report the save as failed than drop bytes the file held.
         if (!tailOk)
-            return 0;
+            return false;
     } else if (GetFileAttributesW(m_fileName) != INVALID_FILE_ATTRIBUTES) {
         // Something is there that cannot be read: never replace it unseen.
-        return 0;
+        return false;
     }
-    return rewrite.Commit() ? 1 : 0;
+    return rewrite.Commit();
 }
 
 void CParamFile::WriteDefaults(ParamBlock* block)
 {
     if (!block)
         return;
+    PutDefaults(block);
+    Save(block);
+}
+
+void CParamFile::PutDefaults(ParamBlock* block)
+{
     block->deviceType = 1;
     for (int i = 0; i < PARAM_DIMENSION_COUNT; ++i)
         block->dimensions[i] = DEFAULT_DIMENSIONS[i];
@@ -321,7 +355,6 @@ void CParamFile::WriteDefaults(ParamBlock* block)
     block->discSwitches[3] = 1;
     block->discOption1 = 2;
     block->discHeadMode = 2;
-    Save(block);
 }
 
 void CParamFile::WheelCalcSettingsFromBlock(HeadSettings* settings, ParamBlock block)

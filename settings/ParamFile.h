@@ -9,7 +9,9 @@
 
 #include <bit>
 #include <cstddef>
+#include <functional>
 #include <type_traits>
+#include <vector>
 
 #include "platform/WinDef.h"
 #include "settings/ProgramFolder.h"
@@ -20,6 +22,12 @@ constexpr int PARAM_DIMENSION_COUNT = 21;
 constexpr int PARAM_SWITCH_COUNT = 22;
 constexpr int PARAM_DISC_SWITCH_COUNT = 4;
 constexpr DWORD PARAM_BLOCK_SIZE = 1436;
+// How much of what a longer file holds beyond the block a save keeps. This
+// program never writes past the block; a longer file comes from a later
+// program whose block grew (a few fields, far below this) or from damage. A
+// tail of 64 KiB (45 blocks) keeps any such growth, while a file grown to
+// gigabytes is not copied on every settings save with the screen held.
+constexpr DWORD PARAM_TAIL_KEPT = 64 * 1024;
 
 // Indexes of the wheel dimensions, in the block's order (there is no "L14").
 enum ParamDimension {
@@ -130,13 +138,6 @@ static_assert(offsetof(ParamBlock, discHeadMode) == 1333);
 static_assert(offsetof(ParamBlock, discTypeName) == 1334);
 static_assert(offsetof(ParamBlock, spare3) == 1434);
 
-// The group of the block's byte at `offset` (-1 outside the block): a save
-// made from a block as read writes each group the caller changed whole, and
-// keeps the card's value of every other. Each field is a group of its own,
-// but for a sensor's address, name and PIN, which are one group, and a type's
-// name with every value the type sets (not the current names it sets).
-int ParamBlockGroupOf(size_t offset);
-
 // The Bluetooth record of a device type (1 to 4), or nullptr for any other type.
 ParamBTRecord* SensorRecordOf(ParamBlock* block, int deviceType);
 const ParamBTRecord* SensorRecordOf(const ParamBlock* block, int deviceType);
@@ -166,6 +167,71 @@ static_assert(sizeof(DiscSettings) == 16);
 static_assert(offsetof(DiscSettings, discOption1) == 9);
 static_assert(offsetof(DiscSettings, switches) == 11);
 
+struct WheelTypeRecord;
+struct DiskTypeRecord;
+
+// What a screen does to the settings, field by named field. A save applies
+// the steps in order to the block as the card holds it at the moment of
+// writing, so every field the edit does not name keeps the card's value (what
+// a PC, another screen or another card put there stays). No screen writes a
+// block it has held.
+class CParamEdit {
+public:
+    using NameField = WCHAR (ParamBlock::*)[PARAM_NAME_CHARS];
+
+    // Makes `name` the field's name (a current reference, journal, scheme,
+    // tolerance set, or a type's name; "" clears it).
+    CParamEdit& SetName(NameField field, const WCHAR* name);
+    // The same, and where that changes the card's name, the wheel type's name
+    // goes too: a reference, scheme or tolerance set chosen directly no
+    // longer belongs to the type the operator applied.
+    CParamEdit& MakeCurrent(NameField field, const WCHAR* name, bool forgetsWheelType);
+    // Where the card's field names `from` (not empty), it names `to` after;
+    // otherwise the step leaves it as it is.
+    CParamEdit& RenameCurrent(NameField field, const WCHAR* from, const WCHAR* to);
+    // Puts the field's bytes back exactly as `bytes` holds them.
+    CParamEdit& PutBack(NameField field, const WCHAR (&bytes)[PARAM_NAME_CHARS]);
+    // Refuses the whole edit (nothing is written) unless the card's field
+    // names `name`.
+    CParamEdit& Expect(NameField field, const WCHAR* name);
+    CParamEdit& SetByte(BYTE ParamBlock::*field, BYTE value);
+    CParamEdit& SetSwitch(int k, BYTE value);
+    CParamEdit& SetDiscSwitch(int k, BYTE value);
+    CParamEdit& SetDimension(int k, LONG value);
+    CParamEdit& SetDiscLength(LONG ParamBlock::*field, LONG value);
+    // The paired sensor of a device type (1 to 4): address, name and PIN.
+    CParamEdit& SetSensor(int deviceType, const ParamBTRecord& sensor);
+    // A type applied: every field it sets (ApplyType), its name and the
+    // current names it gives among them.
+    CParamEdit& ApplyType(const WheelTypeRecord& type);
+    CParamEdit& ApplyType(const DiskTypeRecord& type);
+    // After the other steps: where they changed any value of the card's, the
+    // wheel type's name goes (the values no longer describe that type).
+    CParamEdit& ForgetWheelTypeWhenChanged();
+
+    bool Empty() const { return m_steps.empty() && !m_forgetType; }
+    // Applies the edit to `block`; false, with `block` as it was, when an
+    // expectation does not hold. `sets` tells whether any step set a field
+    // (a rename of a name the block does not hold and an expectation set
+    // none): a save without one writes nothing.
+    bool ApplyTo(ParamBlock& block, bool* sets = nullptr) const;
+
+    // What a step did.
+    enum StepDone { kRefuses, kLeaves, kSets };
+
+private:
+    std::vector<std::function<int(ParamBlock&)>> m_steps;
+    bool m_forgetType = false;
+};
+
+// What a settings save came to.
+enum class ParamSaveResult {
+    Written,     // the edit is on the card
+    Failed,      // could not be written: the card's file as it was
+    Unreadable,  // the card's file could not be read: nothing written
+    Changed,     // the card's block does not hold what the edit expects: nothing written
+};
+
 // Reads and writes "param.qav" in the program folder. Each operation opens and
 // closes the file itself; nothing is kept between operations.
 class CParamFile {
@@ -182,21 +248,26 @@ public:
     int Load(ParamBlock* block);
     // Writes the whole block; 1 only when all 1436 bytes reached the file.
     // The file is replaced as a whole, so a failed save leaves the old file as
-    // it was; bytes a longer file holds beyond the block are kept. With
-    // `asRead`, the block the caller read and changed into `block`, only the
-    // groups it changed (ParamBlockGroupOf) are written, each whole, onto the
-    // block as the card holds it now (a group another screen, a PC or
-    // another card put there stays; in a group both changed, the caller's
-    // value wins), and `block` becomes what was written; where the card holds
-    // what was read, that is `block` itself, byte for byte. A file there that
-    // cannot be read is never replaced unseen: 0, LastSaveUnreadable.
-    int Save(ParamBlock* block, const ParamBlock* asRead = nullptr);
-    // Whether the last Save wrote nothing because the file on the card could
-    // not be read.
-    bool LastSaveUnreadable() const { return m_unreadable; }
+    // it was; bytes a longer file holds beyond the block are kept, up to
+    // PARAM_TAIL_KEPT of them. Used where the whole block is the program's
+    // own (the factory defaults, a card laid out anew).
+    int Save(ParamBlock* block);
+    // A screen's save: reads the card's block now, applies the edit to it and
+    // writes it (one read, one write; an edit that sets no field writes
+    // nothing). Where
+    // there is no file, the edit goes onto the factory block; a file too short
+    // keeps the factory values in the rest. A file that cannot be read is never
+    // replaced unseen. `before` gets the card's block as read, `after` what
+    // was written (both only where the edit was applied).
+    ParamSaveResult Save(const CParamEdit& edit, ParamBlock* after = nullptr, ParamBlock* before = nullptr);
     // Puts the factory defaults into the block (fields without a default keep
     // what they hold) and saves it. A failed save is not reported.
     void WriteDefaults(ParamBlock* block);
+    // The factory defaults alone, nothing saved.
+    static void PutDefaults(ParamBlock* block);
+    // Load, telling a file that is not there or empty (0) from one that
+    // cannot be read (-1).
+    int Read(ParamBlock* block);
 
     void WheelCalcSettingsFromBlock(HeadSettings* settings, ParamBlock block);
     void DiskCalcSettingsFromBlock(DiscSettings* settings, ParamBlock block);
@@ -224,9 +295,8 @@ public:
 
 private:
     const WCHAR* ReadJournalName(bool discDevice);
-    // Load, telling a file that is not there or empty (0) from one that
-    // cannot be read (-1).
-    int Read(ParamBlock* block);
+    // The whole block, and the tail the file holds beyond it, rewritten.
+    bool Rewrite(const ParamBlock& block);
 
     CProgramFolder m_folder;
     WCHAR m_path[PROGRAM_FOLDER_CHARS] = {};
@@ -234,5 +304,4 @@ private:
     ParamBlock m_block = {};
     WCHAR m_fileName[PROGRAM_FOLDER_CHARS + 16] = {};
     WCHAR m_journalName[PARAM_NAME_CHARS + 1] = {};
-    bool m_unreadable = false;
 };

@@ -222,14 +222,3 @@ void TypeFromBlock(DiskTypeRecord& r, const ParamBlock& p)
     NamesFromBlock(r, p);
     TypeValuesFromBlock(r, p);
 }
-
-bool SameCardSetup(const ParamBlock& a, const ParamBlock& b)
-{
-    using Name = WCHAR(ParamBlock::*)[PARAM_NAME_CHARS];
-    for (Name name : {&ParamBlock::qavReferName, &ParamBlock::qavJournalName, &ParamBlock::qavSchemeName,
-                      &ParamBlock::qavToleranceName, &ParamBlock::qodReferName, &ParamBlock::qodJournalName,
-                      &ParamBlock::qodSchemeName, &ParamBlock::qodToleranceName})
-        if (std::memcmp(a.*name, b.*name, sizeof(a.*name)) != 0) return false;
-    return a.deviceType == b.deviceType && std::memcmp(a.qavSensors, b.qavSensors, sizeof a.qavSensors) == 0 &&
-           std::memcmp(&a.qodSensor, &b.qodSensor, sizeof a.qodSensor) == 0;
-}

@@ -87,11 +87,6 @@ void TypeValuesFromBlock(DiskTypeRecord& type, const ParamBlock& block);
 // The type as the block holds it: its name, the names it gives and its values.
 void TypeFromBlock(WheelTypeRecord& type, const ParamBlock& block);
 void TypeFromBlock(DiskTypeRecord& type, const ParamBlock& block);
-// Whether two blocks name the same device type, paired sensors and current
-// files of both families: what the type editor's settings screens never
-// change, so a block read after one of them that differs there is another
-// card's, or a computer's edit.
-bool SameCardSetup(const ParamBlock& a, const ParamBlock& b);
 
 // ---- the record lists
 template <class Record>

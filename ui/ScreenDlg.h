@@ -153,11 +153,13 @@ public:
 
     HFONT m_font = nullptr;
     CParamFile m_paramFile;
+    // The settings as this screen last read or wrote them: what it shows.
+    // Its saves never write it back; they state their edit (CParamEdit).
     ParamBlock m_params;
-    // The block as the card held it when this screen last read or wrote it:
-    // what its saves changed, and what the operator changed, is told from
-    // this.
-    ParamBlock m_cardParams;
+    // Where an editor of a catalogue entry opened the screen: the entry's
+    // values, which the screen shows and edits instead of the card's
+    // settings (it reads and writes nothing of "param.qav").
+    ParamBlock* m_entryValues = nullptr;
     CProgramFolder m_folder;
     CPaintHelper m_paint;
     CLanguage m_language;
@@ -177,6 +179,12 @@ public:
     {
         BeginModal(instance, parent);
         return Answered(RunTemplate());
+    }
+    // The same on an entry's values (see m_entryValues).
+    BOOL DoModal(HINSTANCE instance, HWND parent, ParamBlock* entryValues)
+    {
+        m_entryValues = entryValues;
+        return DoModal(instance, parent);
     }
 
     static INT_PTR CALLBACK StaticDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -232,7 +240,6 @@ protected:
     CScreenDlg(int fontHeight = 18, int fontWeight = FW_NORMAL)
     {
         std::memset(&m_params, 0, sizeof m_params);
-        std::memset(&m_cardParams, 0, sizeof m_cardParams);
         m_font = m_paint.MakeFont(u"Calibri", fontHeight, 0, fontWeight, 0);
     }
     ~CScreenDlg()
@@ -283,14 +290,16 @@ protected:
     static BOOL Answered(INT_PTR end) { return DialogAnswered(end); }
 
     // The initialisation step: the settings copy (factory defaults, written to
-    // the file, when the file gives nothing, unless the screen says not to),
-    // the copy kept for change detection, the language table, then the
-    // screen's own part.
+    // the file, when the file gives nothing, unless the screen says not to;
+    // an entry's values where an editor handed them over), the language
+    // table, then the screen's own part.
     void LoadSettings()
     {
         std::memset(&m_params, 0, sizeof m_params);
-        if (!m_paramFile.Load(&m_params) && Screen::kDefaultsWhenUnread) m_paramFile.WriteDefaults(&m_params);
-        m_cardParams = m_params;
+        if (m_entryValues)
+            m_params = *m_entryValues;
+        else if (!m_paramFile.Load(&m_params) && Screen::kDefaultsWhenUnread)
+            m_paramFile.WriteDefaults(&m_params);
         m_language.Load();
         Self().OnLoadSettings();
     }
@@ -317,31 +326,42 @@ protected:
     {
         return m_messageBox.Show(m_hInstance, m_hWnd, type, m_language.GetText(textId));
     }
-    // Saves the settings copy: the fields this screen changed since it read
-    // the block go onto the block as the card holds it now, so what another
-    // screen, a PC or another card put there meanwhile stays; the copy is
-    // then what was written. False when it was not written.
-    bool StoreSettings() { return StoreSettings(m_params); }
-    bool StoreSettings(ParamBlock& block)
+    // Writes the edit onto the settings block as the card holds it now (or
+    // onto the entry's values); the copy is then what was written. `before`
+    // gets the card's block the edit was applied to.
+    WriteOutcome StoreEdit(const CParamEdit& edit, ParamBlock* before = nullptr)
     {
-        if (!m_paramFile.Save(&block, &m_cardParams)) return false;
-        m_cardParams = block;
-        return true;
+        if (m_entryValues) {
+            if (before) *before = *m_entryValues;
+            if (!edit.ApplyTo(*m_entryValues)) return WriteOutcome::Changed;
+            m_params = *m_entryValues;
+            return WriteOutcome::Written;
+        }
+        ParamBlock after;
+        switch (m_paramFile.Save(edit, &after, before)) {
+        case ParamSaveResult::Written: m_params = after; return WriteOutcome::Written;
+        case ParamSaveResult::Unreadable: return WriteOutcome::Unreadable;
+        case ParamSaveResult::Changed: return WriteOutcome::Changed;
+        default: return WriteOutcome::Failed;
+        }
     }
-    // The same, with a save that fails shown to the operator (50015, or the
-    // text of a card whose settings file cannot be read) and answered false,
-    // so the screen never shows it as done.
-    bool SaveSettings()
+    // The same, with a save that wrote nothing told to the operator (50015,
+    // or the text of a card whose settings file cannot be read, or of one
+    // whose block no longer holds what the edit expects) and answered false,
+    // so the screen never shows it as done. A card that changed under the
+    // screen is then shown as it is.
+    bool SaveEdit(const CParamEdit& edit)
     {
-        if (StoreSettings()) return true;
-        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText());
+        const WriteOutcome outcome = StoreEdit(edit);
+        if (outcome == WriteOutcome::Written) return true;
+        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText(outcome));
+        if (IsStale(outcome)) ReloadSettings();
         return false;
     }
     // What a settings save that wrote nothing is told as.
-    int SettingsNotSavedText() const
+    static int SettingsNotSavedText(WriteOutcome outcome)
     {
-        return m_paramFile.LastSaveUnreadable() ? OutcomeText(WriteOutcome::Unreadable, FileKind::Settings)
-                                                : SCREEN_SAVE_FAILED;
+        return outcome == WriteOutcome::Failed ? SCREEN_SAVE_FAILED : OutcomeText(outcome, FileKind::Settings);
     }
     // Tells the operator an outcome of a stored file's write (nothing for
     // Written); true when the write was made.
@@ -354,9 +374,24 @@ protected:
     // copy as it was, when they cannot be read.
     bool ReloadSettings()
     {
+        if (m_entryValues) return true;
         ParamBlock fresh = m_params;
         if (!m_paramFile.Load(&fresh)) return false;
-        m_params = m_cardParams = fresh;
+        m_params = fresh;
+        return true;
+    }
+    // The settings as the card holds them now, for a check made as a write
+    // goes out (is this the current entry?): false, told to the operator,
+    // where the file cannot be read; a card without one names nothing.
+    bool ReadSettingsNow()
+    {
+        ParamBlock fresh{};
+        const int read = m_paramFile.Read(&fresh);
+        if (read < 0) {
+            ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
+            return false;
+        }
+        m_params = fresh;
         return true;
     }
     // The power key: question 50021; on yes the handheld is switched off and

@@ -11,6 +11,7 @@
 //   kTextNameTooLong      the refusal of a row name longer than the
 //                         settings field holds (0: such a name is cut)
 //   WCHAR* CurrentField() the settings field that names the current one
+//   CParamEdit::NameField CurrentFieldOf()  the same field, as an edit names it
 //   LPCWSTR SubFolder()   the device type's folder below the program folder
 //   FillList()            lists the folder's files as the card holds them
 //   ListedFile ListedOf(fileName)  a listed file as the listing showed it
@@ -146,6 +147,22 @@ public:
         if (m_currentEdit.m_hWnd) m_currentEdit.SetText(CurrentName().c_str());
     }
 
+    // Whether the card's settings name the row as the current one, asked as
+    // a delete goes out: then nothing is deleted, the operator is told and
+    // the list shows the card's mark. True, too, where the settings cannot be
+    // read (the operator is told that instead).
+    bool CardKeepsRow(int row)
+    {
+        if (!this->ReadSettingsNow()) return true;
+        // A name longer than the field is never the current one, whatever
+        // its first 49 characters.
+        const bool mayBeCurrent = Screen::kTextNameTooLong == 0 || RowNameFits(row);
+        if (!mayBeCurrent || !IsCurrentName(RowName(row))) return false;
+        this->ShowMessage(MESSAGE_NOTICE, Screen::kTextCurrentNotDeleted);
+        ShowCardState();
+        return true;
+    }
+
     // The delete command: never the current one, and only after a yes; a file
     // that cannot be deleted is said, and so is one deleted without the card
     // confirming it.
@@ -156,23 +173,19 @@ public:
             this->ShowMessage(MESSAGE_NOTICE, Screen::kTextNothingSelected);
             return;
         }
-        // A name longer than the field is never the current one, whatever
-        // its first 49 characters.
-        const bool mayBeCurrent = Screen::kTextNameTooLong == 0 || RowNameFits(row);
-        if (mayBeCurrent && IsCurrentName(RowName(row))) {
-            this->ShowMessage(MESSAGE_NOTICE, Screen::kTextCurrentNotDeleted);
-            return;
-        }
+        if (CardKeepsRow(row)) return;
         if (this->ShowMessage(MESSAGE_QUESTION, Screen::kTextDeleteQuestion) != 1) return;
+        // The card may have changed while the question was open.
+        if (CardKeepsRow(row)) return;
         if (const int told = Self().DeleteFile(row)) this->ShowMessage(DeleteToldAs(told), told);
     }
 
     // The make-current command: the name goes into the settings file; a name
     // chosen directly no longer belongs to a selected wheel type, so on the
-    // wheel devices the type's name goes when the settings changed. Shown as
-    // current only once saved. A name the field cannot hold whole is refused
-    // where the screen says so: its first 49 characters could name another
-    // file, which would then be loaded in its place.
+    // wheel devices the type's name goes where the card's name changes. Shown
+    // as current only once saved. A name the field cannot hold whole is
+    // refused where the screen says so: its first 49 characters could name
+    // another file, which would then be loaded in its place.
     void OnMakeCurrent()
     {
         const int row = m_list.GetSelected();
@@ -195,13 +208,10 @@ public:
             ShowCardState();
             return;
         }
-        ParamBlock& params = this->m_params;
-        const ParamBlock before = params;
-        qplat::CopyField(Self().CurrentField(), PARAM_NAME_CHARS, RowName(row));
-        if (params.deviceType != 4 && std::memcmp(&params, &this->m_cardParams, sizeof params) != 0)
-            std::memset(params.wheelTypeName, 0, sizeof params.wheelTypeName);
-        if (!this->SaveSettings()) {
-            params = before;
+        CParamEdit edit;
+        edit.MakeCurrent(Self().CurrentFieldOf(), RowName(row), this->m_params.deviceType != 4);
+        if (!this->SaveEdit(edit)) {
+            ShowCardState();
             return;
         }
         ClearCurrentMarks();

@@ -17,9 +17,14 @@ constexpr int kTextMakeCurrent = 50108;
 
 CReferListDlg::CReferListDlg() = default;
 
+CParamEdit::NameField CReferListDlg::CurrentFieldOf() const
+{
+    return m_params.deviceType == 4 ? &ParamBlock::qodReferName : &ParamBlock::qavReferName;
+}
+
 WCHAR* CReferListDlg::CurrentField()
 {
-    return m_params.deviceType == 4 ? m_params.qodReferName : m_params.qavReferName;
+    return m_params.*CurrentFieldOf();
 }
 
 LPCWSTR CReferListDlg::SubFolder() const

@@ -47,6 +47,7 @@ public:
 
     // The settings field that names the current reference of the device type.
     WCHAR* CurrentField();
+    CParamEdit::NameField CurrentFieldOf() const;
     LPCWSTR SubFolder() const;
 
     CReferStore m_store;

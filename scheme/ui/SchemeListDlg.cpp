@@ -24,9 +24,14 @@ constexpr int kShowListFace = 555, kShowListPressed = 556;
 
 CSchemeListDlg::CSchemeListDlg() = default;
 
+CParamEdit::NameField CSchemeListDlg::CurrentFieldOf() const
+{
+    return m_params.deviceType == 4 ? &ParamBlock::qodSchemeName : &ParamBlock::qavSchemeName;
+}
+
 WCHAR* CSchemeListDlg::CurrentField()
 {
-    return m_params.deviceType == 4 ? m_params.qodSchemeName : m_params.qavSchemeName;
+    return m_params.*CurrentFieldOf();
 }
 
 LPCWSTR CSchemeListDlg::SubFolder() const
@@ -108,7 +113,8 @@ void CSchemeListDlg::UpdateScrollRange()
 void CSchemeListDlg::OnNew()
 {
     RunScreen<CSchemeEditDlg>(m_hInstance, m_hWnd);
-    FillList();
+    // The card's schemes and its current one, whatever changed meanwhile.
+    ShowCardState();
     InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 

@@ -51,6 +51,7 @@ public:
 
     // The settings field that names the current scheme of the family.
     WCHAR* CurrentField();
+    CParamEdit::NameField CurrentFieldOf() const;
     LPCWSTR SubFolder() const;
     // Loads the scheme of that name into m_scheme; 1 when it loaded.
     int LoadScheme(const WCHAR* name);

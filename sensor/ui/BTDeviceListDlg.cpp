@@ -162,14 +162,8 @@ int CBTDeviceListDlg::SelectRecord(const WCHAR* name)
         RefreshList();
         return 0;
     }
-    const ParamBlock before = m_params;
-    ParamBTRecord* sensor = SensorRecordOf(&m_params, ChosenType());
-    qplat::CopyField(sensor->name, std::size(sensor->name), qplat::FieldText(record.name, std::size(record.name)).c_str());
-    qplat::CopyField(sensor->pin, std::size(sensor->pin), qplat::FieldText(record.serial, std::size(record.serial)).c_str());
-    qplat::CopyField(sensor->address, std::size(sensor->address),
-                     qplat::FieldText(record.address, std::size(record.address)).c_str());
-    if (!SaveSettings()) {
-        m_params = before;
+    if (!SaveEdit(CParamEdit().SetSensor(ChosenType(), SensorOf(record)))) {
+        RefreshList();
         return 0;
     }
     RefreshList();
@@ -178,10 +172,8 @@ int CBTDeviceListDlg::SelectRecord(const WCHAR* name)
 
 void CBTDeviceListDlg::OnRadio(int deviceType)
 {
-    const BYTE before = m_params.deviceType;
-    m_params.deviceType = static_cast<BYTE>(deviceType);
     // The device type of the whole program changes here, at once.
-    if (!SaveSettings()) m_params.deviceType = before;
+    SaveEdit(CParamEdit().SetByte(&ParamBlock::deviceType, static_cast<BYTE>(deviceType)));
     CheckRadioButton(m_hWnd, kFirstRadioId, kFirstRadioId + 3, kFirstRadioId + ChosenType() - 1);
     RefreshList();
 }
@@ -201,15 +193,23 @@ void CBTDeviceListDlg::OnDelete()
         ShowMessage(MESSAGE_NOTICE, kTextNothingSelected);
         return;
     }
-    // No current sensor (an empty name) keeps no record from deletion.
-    if (!GetCurrentName().empty() && GetCurrentName() == name) {
-        ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
-        return;
-    }
-    if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
     const std::u16string chosen = name;
+    if (CardKeepsSensor(chosen)) return;
+    if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
+    // The card may have changed while the question was open.
+    if (CardKeepsSensor(chosen)) return;
     if (const int told = DeleteRecord(chosen.c_str())) ShowMessage(DeleteToldAs(told), told);
     EnableDelete();
+}
+
+bool CBTDeviceListDlg::CardKeepsSensor(const std::u16string& name)
+{
+    if (!ReadSettingsNow()) return true;
+    // No current sensor (an empty name) keeps no record from deletion.
+    if (GetCurrentName().empty() || GetCurrentName() != name) return false;
+    ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
+    RefreshList();
+    return true;
 }
 
 void CBTDeviceListDlg::OnSelect()

@@ -62,6 +62,10 @@ public:
     // Makes the chosen type's record of that name the current sensor, while
     // the card holds it as listed, and saves the settings. 1 when saved.
     int SelectRecord(const WCHAR* name);
+    // Whether the card's settings name the sensor as the current one, asked
+    // as its delete goes out; then the operator is told and the list shows
+    // the card's mark. True, too, where the settings cannot be read.
+    bool CardKeepsSensor(const std::u16string& name);
     // Whether DoModal answers 1 (see there).
     bool CurrentSensorChanged() const;
 

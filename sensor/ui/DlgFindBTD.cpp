@@ -223,7 +223,6 @@ WriteOutcome CDlgFindBTD::AddFoundDevice(int row)
     WCHAR name[std::size(BTDeviceRecord{}.name)];
     qplat::CopyField(name, std::size(name), GetRowName(row));
     m_added = false;
-    if (m_sensors.FindName(name) >= 0) return WriteOutcome::Written;
     if (row < 0 || static_cast<DWORD>(row) >= m_foundCount) return WriteOutcome::Failed;
     std::memset(&m_record, 0, sizeof m_record);
     m_record.deviceType = m_params.deviceType;
@@ -231,6 +230,15 @@ WriteOutcome CDlgFindBTD::AddFoundDevice(int row)
     // The rows are the found devices in the order they were found.
     qplat::CopyField(m_record.address, std::size(m_record.address), m_found[row].address);
     qplat::CopyField(m_record.serial, std::size(m_record.serial), SerialFromName(name));
+    // Paired already where the list read holds the name: then only while the
+    // card still holds that record, asked of the card now, as the list's own
+    // Select does; a new one is appended only while the card holds the list
+    // as read.
+    const int listed = m_sensors.FindName(name);
+    if (listed >= 0) {
+        m_record = m_sensors.At(listed);
+        return m_sensors.Holds(m_record);
+    }
     const WriteOutcome outcome = m_sensors.Append(m_record);
     m_added = IsMade(outcome);
     return outcome;
@@ -243,19 +251,15 @@ void CDlgFindBTD::OnAdd()
         ShowMessage(MESSAGE_NOTICE, kTextNothingSelected);
         return;
     }
-    ParamBTRecord* sensor = SensorRecordOf(&m_params, m_params.deviceType);
-    if (!sensor) return;
-    const ParamBlock before = m_params;
-    qplat::CopyField(sensor->name, std::size(sensor->name), GetRowName(row));
-    qplat::CopyField(sensor->pin, std::size(sensor->pin), SerialFromName(sensor->name));
-    qplat::CopyField(sensor->address, std::size(sensor->address), GetRowAddress(row));
-    if (!TellOutcome(AddFoundDevice(row), FileKind::Sensors)) {
-        m_params = before;
-        return;
-    }
-    if (!StoreSettings()) {
+    if (!SensorRecordOf(&m_params, m_params.deviceType)) return;
+    if (!TellOutcome(AddFoundDevice(row), FileKind::Sensors)) return;
+    // The sensor as the card's list holds it becomes the current one, at the
+    // address the search found it.
+    ParamBTRecord sensor = SensorOf(m_record);
+    qplat::CopyField(sensor.address, std::size(sensor.address), GetRowAddress(row));
+    const WriteOutcome outcome = StoreEdit(CParamEdit().SetSensor(m_params.deviceType, sensor));
+    if (outcome != WriteOutcome::Written) {
         // Not current, so not paired either: the record just added goes again.
-        m_params = before;
         ShowMessage(MESSAGE_FAILURE, kTextNotAdded);
         if (m_added && !IsMade(m_sensors.Remove(m_record))) ShowMessage(MESSAGE_FAILURE, kTextFileNotRestored);
         return;

@@ -6,6 +6,9 @@
 #include "sensor/BTDeviceFile.h"
 #include "settings/StoredModels.h"
 
+// The settings' sensor of a paired record: its address, name and PIN.
+ParamBTRecord SensorOf(const BTDeviceRecord& record);
+
 // The paired-sensor file as the sensor screens edit it: read once, written only
 // over what was read (see settings/StoredModels.h).
 class CPairedSensorList : public CStoredList<BTDeviceRecord> {

@@ -1,13 +1,20 @@
-// Every screen that writes a stored file, with each act it offers, on four
+// Every screen that writes a stored file, with each act it offers, on five
 // cards: the card it read (every file as it is written today, byte for byte),
-// another card put in under the open screen, its own card with a file a
-// computer changed meanwhile, and one whose files a cut-off save holds back.
+// another card put in under the open screen, its own card with files a
+// computer changed meanwhile (the settings too), one whose files a cut-off
+// save holds back, and its own card on which a computer made the entries the
+// acts name current. The settings screens' Confirm writes what the operator
+// changed onto whichever card it finds.
 // On the others nothing the screen never showed may be lost: every file stays
 // as that card holds it, the operator is told which, and the list shows the
 // card's current entry.
 
 #include <map>
 
+#include "dialogs/ChoiceDlgs.h"
+#include "dialogs/ParamOptionsDlg.h"
+#include "dialogs/ParamSwitchesDlg.h"
+#include "dialogs/ParamTableDlg.h"
 #include "dialogs/ToleranceEditorDlg.h"
 #include "dialogs/TypeCatalogDlg.h"
 #include "dialogs/TypeItemDlg.h"
@@ -25,9 +32,9 @@ using namespace qtest;
 namespace {
 
 using Files = std::map<std::u16string, std::string>;
-enum Card { kAsRead, kSwapped, kByComputer, kHeldBack };
+enum Card { kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent };
 const char* const kCardNames[] = {"the card as read", "another card put in", "a file changed by a computer",
-                                  "files held back by a cut-off save"};
+                                  "files held back by a cut-off save", "entries made current by a computer"};
 
 const std::u16string kSensors = kProgramFolder + u"BTDevice.qav";
 const std::u16string kRefer2 = kProgramFolder + u"Refer\\a2.ref";
@@ -99,17 +106,17 @@ protected:
     {
         SettingsScreenTest::SetUp();
         saved = g_typeItemScreens;
-        // Each of the editor's settings screens changes "L1" in the file.
-        const SettingsScreenOpener l1 = [](HINSTANCE, HWND) -> BOOL {
-            CParamFile file;
-            ParamBlock p{};
-            file.Load(&p);
-            p.dimensions[DIM_L1] = 123456;
-            const BOOL saved = file.Save(&p);
+        // Each of the editor's settings screens changes "L1" of the entry.
+        const SettingsScreenOpener l1 = [](HINSTANCE, HWND, ParamBlock* values) -> BOOL {
+            values->dimensions[DIM_L1] = 123456;
             if (auto then = std::exchange(g_whileSettingsScreen, nullptr)) then();
-            return saved;
+            return TRUE;
         };
-        g_typeItemScreens = {l1, l1, l1};
+        g_typeItemScreens = standIns = {l1, l1, l1};
+        HKEY usb = nullptr;  // the USB screen sets the driver before it saves
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &usb, nullptr), ERROR_SUCCESS);
+        RegCloseKey(usb);
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
         ParamBlock a = Params(1, 1), b = Params(1, 1);
         ApplyType(a, Type(u"A type 1", 1000));
@@ -149,13 +156,35 @@ protected:
                                                                  Type(u"A type 3", 3000), Type(u"PC type", 9000)});
         pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900), Set(u"A tol 1", 150),
                                                                 Set(u"A tol 2", 200)});
-        pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensorsA[0], Sensor(u"LX412 10002", u"00c0c0c0c002"),
-                                                         Sensor(u"LX412 10009", u"00c0c0c0c009")});
+        // The first sensor keeps its address and PIN, its name changes; the
+        // second keeps its name and address, its PIN changes.
+        BTDeviceRecord renamed = sensorsA[0], pin = sensorsA[1];
+        qplat::CopyField(renamed.name, std::size(renamed.name), u"LX412 10008");
+        qplat::CopyField(pin.serial, std::size(pin.serial), u"4242");
+        pc[kSensors] = Bytes(std::vector<BTDeviceRecord>{renamed, pin, Sensor(u"LX412 10009", u"00c0c0c0c009")});
+        // And in the settings a dimension, the units, a current name and a
+        // sensor's name.
+        ParamBlock byPc = a;
+        byPc.dimensions[DIM_L1] = 7777;
+        byPc.unitSystem = 2;
+        CopyName(byPc.qodSchemeName, u"PC scheme");
+        qplat::CopyField(byPc.qavSensors[1].name, 12, u"QUN 77777");
+        pc[kParamPath] = Bytes(byPc);
         pc[kRefer2] = "A ref 2\r\n1000;650;1\r\n";
         pc[kScheme2] = Scheme(u"A scheme 2") + "\r\n";
         pc[kJournal2] = std::string(64, 'k');
+        pc[kNewScheme] = newScheme.substr(0, newScheme.size() / 2);  // a copy cut short: it does not load
         Files& held = cards[kHeldBack] = cards[kAsRead];
         for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2}) held[file + u".undo"] = "";
+        ParamBlock made = a;
+        for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 2"}, {&ParamBlock::qavToleranceName, u"A tol 1"},
+                                   {&ParamBlock::qavSchemeName, u"A scheme 2"}, {&ParamBlock::qavReferName, u"A ref 2"},
+                                   {&ParamBlock::qavJournalName, u"A jour 2"}})
+            CopyName(made.*field, name);
+        qplat::CopyField(made.qavSensors[0].name, 12, u"LX412 10002");
+        qplat::CopyField(made.qavSensors[0].address, 20, u"00a0a0a0a002");
+        qplat::CopyField(made.qavSensors[0].pin, 5, sensorsA[1].serial);
+        (cards[kMadeCurrent] = cards[kAsRead])[kParamPath] = Bytes(made);
     }
     // A scheme file of one car of two axles, as the scheme editor writes it.
     std::string Scheme(const char16_t* name, int axles = 2, int layout = 1)
@@ -199,10 +228,21 @@ protected:
         return held;
     }
 
-    Files cards[4];
+    Files cards[5];
     std::string newScheme;
-    TypeItemSettingsScreens saved{};
+    TypeItemSettingsScreens saved{}, standIns{};
 };
+
+template <class Screen>
+BOOL RunAlone(HWND owner)
+{
+    return RunScreen<Screen>(nullptr, owner);
+}
+// A double tap on a row's value in a list of the screen in front.
+Step TapRowTwice(int listId, const std::function<int()>& row)
+{
+    return [=](HWND dlg) { TapCell(GetDlgItem(dlg, listId), row(), 1, true); };
+}
 
 TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
 {
@@ -217,24 +257,33 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
     const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
     const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
-    // A setting made current on the wheel devices no longer names the type.
-    auto current = [&](WCHAR(ParamBlock::*field)[PARAM_NAME_CHARS], const char16_t* name, bool typeGoes) {
+    // The settings as the card holds them, changed by `edit`.
+    auto settings = [](const std::function<void(ParamBlock&)>& edit) {
         return [=](Files& f) {
-            ParamBlock p = a;
-            CopyName(p.*field, name);
-            if (typeGoes) CopyName(p.wheelTypeName, u"");
+            ParamBlock p{};
+            std::memcpy(&p, f[kParamPath].data(), sizeof p);
+            edit(p);
             f[kParamPath] = Bytes(p);
         };
     };
+    // A setting made current on the wheel devices no longer names the type,
+    // where the card named another.
+    auto current = [&](WCHAR(ParamBlock::*field)[PARAM_NAME_CHARS], const char16_t* name, bool typeGoes) {
+        return settings([=](ParamBlock& p) {
+            if (typeGoes && Name(p.*field) != name) CopyName(p.wheelTypeName, u"");
+            CopyName(p.*field, name);
+        });
+    };
     std::u16string told;  // the text the act was answered with
-    enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals };
+    enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals, kDimensions, kOptions, kSwitches,
+                  kUnits, kUsb, kMode };
     // How each screen runs, where its list shows its entries' names and its current mark, the settings field
     // that names the current one, and the record file whose entries are its rows.
     using Current = std::u16string (*)(const ParamBlock&);
     const struct {
         BOOL (*run)(HWND owner);
-        int list, name, mark;
-        Current current;
+        int list = 0, name = 0, mark = 0;
+        Current current = nullptr;
         std::u16string file = {};
         size_t recordSize = 0;
     } kMarks[] = {
@@ -250,24 +299,67 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          [](const ParamBlock& p) { return Name(p.qavReferName); }},
         {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
          [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
+        // The settings screens, no list: Confirm ends them.
+        {RunAlone<CParamTableDlg>}, {RunAlone<CParamOptionsDlg>}, {RunAlone<CParamSwitchesDlg>},
+        {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
     };
+    using Table = CParamTableDlg;
+    using Options = CParamOptionsDlg;
+    using Switches = CParamSwitchesDlg;
+    // The operator's changes on the dimension, option and switch screens: L2 to 71 mm, the flange-thickness
+    // base to its second radio, the first switch on.
+    const std::vector<Step> dimension = {TapRowTwice(Table::kListId, [] { return Table::Current()->RowOfDimension(DIM_L2); }),
+                                         qtest::Type(u"71"), Command(Table::kOkId)},
+                            option = {Tap(460), Command(Options::kOkId)},
+                            switchOn = {TapRowTwice(Switches::kListId, [] { return 0; }), Command(Switches::kOkId)};
+    // The type's name goes where a value changes.
+    auto valueOfType = [&](const std::function<void(ParamBlock&)>& edit) {
+        return settings([=](ParamBlock& p) {
+            edit(p);
+            CopyName(p.wheelTypeName, u"");
+        });
+    };
+    // A delete's card changes while its question is open.
     const struct {
         const char* act;
         Screen screen;
         std::vector<Step> before, after;  // the taps before the card changes, and after
         std::function<void(Files&)> asRead;  // what the act writes where it is made
-        int told[4];
+        int told[5] = {};  // none where left out
         bool whileSettingsScreen = false;  // the card changes under the editor's settings screen
+        bool realSettingsScreens = false;  // the editor opens the program's settings screens
     } acts[] = {
         {"wheel types: edit, confirm", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
-         [](Files&) {}, {0, changed, changed, catalogue}},
+         [](Files&) {}, {0, changed, changed, catalogue, 0}},
         {"wheel types: edit, a settings screen, back", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
-         {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0}},
+         {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0, 0}},
+        // The settings screen works on the entry: the card's settings are neither taken nor written.
         {"wheel types: edit, the card changed under a settings screen, back", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
-         {Command(Item::kDimensionsId), Told(&told), Command(Item::kBackId)}, [](Files&) {}, {0, changed, 0, 0}, true},
+         {Command(Item::kDimensionsId), Told(&told), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0, 0}, true},
+        {"wheel types: edit, the card changed under a settings screen, confirm", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
+         {Command(Item::kDimensionsId), Told(&told), Command(Item::kOkId)},
+         [&](Files& f) {
+             std::vector<WheelTypeRecord> edited = types;
+             edited[1].dimensions[DIM_L1] = 123456;
+             f[kWheelTypePath] = Bytes(edited);
+         },
+         {0, changed, changed, catalogue, 0}, true},
+        // The card changes while the dimension screen is open on the entry.
+        {"wheel types: edit, confirm on its dimension, option and switch screens, confirm", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), Command(Item::kDimensionsId)},
+         Join(Join(Join(dimension, {Command(Item::kOptionsId)}), Join(option, {Command(Item::kSwitchesId)})),
+              Join(switchOn, {Command(Item::kOkId)})),
+         [&](Files& f) {
+             std::vector<WheelTypeRecord> edited = types;
+             edited[1].dimensions[DIM_L2] = 71000;
+             edited[1].option1 = edited[1].switches[0] = 2;
+             f[kWheelTypePath] = Bytes(edited);
+         },
+         {0, changed, changed, catalogue, 0}, false, true},
         {"wheel types: new", kTypes,
          {Command(Types::kNewId)},
          {[](HWND e) {
@@ -279,22 +371,40 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              TypeValuesFromBlock(r, a);
              f[kWheelTypePath] += Bytes(r);
          },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 0}},
+        // The type's fields, written out: its names, the dimensions but L16, options 1-3 and 5, the switches.
         {"wheel types: apply", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 3")}, {Command(Types::kApplyId)},
-         [&](Files& f) {
-             ParamBlock p = a;
-             ApplyType(p, types[2]);
-             f[kParamPath] = Bytes(p);
-         },
-         {0, changed, 0, 0}},
+         settings([](ParamBlock& p) {
+             for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 3"}, {&ParamBlock::qavReferName, u"A ref"},
+                                        {&ParamBlock::qavSchemeName, u"A scheme"}, {&ParamBlock::qavToleranceName, u"Demo"}})
+                 CopyName(p.*field, name);
+             for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
+                 if (k != DIM_L16) p.dimensions[k] = 3000 + k;
+             p.option1 = p.option2 = p.option3 = p.wheelTypeOption = 1;
+             std::memset(p.switches, 1, sizeof p.switches);
+         }),
+         {0, changed, 0, 0, 0}},
         {"wheel types: delete", kTypes,
-         {TapNamed(Types::kListId, 0, u"A type 2")}, {Command(Types::kDeleteId), Answer(true)},
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{types[0], types[2]}); },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 50049}},
         {"tolerance sets: edit, save", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kEditId)}, {Command(Tol::kSaveId)},
-         [](Files&) {}, {0, changed, changed, catalogue}},
+         [](Files&) {}, {0, changed, changed, catalogue, 0}},
+        // The name goes first, where the card names the set current, and back where the set is refused.
+        {"tolerance sets: edit the current set, rename, save", kTolerances,
+         {TapNamed(Tol::kSetListId, 0, u"Demo"), Command(Tol::kEditId)},
+         {[](HWND d) { TapWindow(GetDlgItem(d, Tol::kNameFieldId)); }, qtest::Type(u"Renamed"), Command(Tol::kSaveId)},
+         [&](Files& f) {
+             std::vector<DopuskQavRecord> renamed = sets;
+             CopyName(renamed[0].name, u"Renamed");
+             f[kDopuskQavPath] = Bytes(renamed);
+             settings([](ParamBlock& p) {
+                 if (Name(p.qavToleranceName) == u"Demo") CopyName(p.qavToleranceName, u"Renamed");
+             })(f);
+         },
+         {0, changed, changed, catalogue, 0}},
         {"tolerance sets: new, save", kTolerances,
          {Command(Tol::kNewId)}, {Command(Tol::kSaveId)},
          [&](Files& f) {
@@ -302,56 +412,73 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              CopyName(r.name, Text(40415).c_str());
              f[kDopuskQavPath] += Bytes(r);
          },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 0}},
         {"tolerance sets: make current", kTolerances,
          {TapNamed(Tol::kSetListId, 0, u"A tol 2")}, {Command(Tol::kMakeCurrentId)},
-         current(&ParamBlock::qavToleranceName, u"A tol 2", true), {0, changed, 0, 0}},
+         current(&ParamBlock::qavToleranceName, u"A tol 2", true), {0, changed, 0, 0, 0}},
+        {"tolerance sets: make current a set both cards hold", kTolerances,
+         {TapNamed(Tol::kSetListId, 0, u"Demo")}, {Command(Tol::kMakeCurrentId)},
+         current(&ParamBlock::qavToleranceName, u"Demo", true), {0, 0, 0, 0, 0}},
         {"tolerance sets: delete", kTolerances,
-         {TapNamed(Tol::kSetListId, 0, u"A tol 1")}, {Command(Tol::kDeleteId), Answer(true)},
+         {TapNamed(Tol::kSetListId, 0, u"A tol 1"), Command(Tol::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{sets[0], sets[2]}); },
-         {0, changed, changed, catalogue}},
+         {0, changed, changed, catalogue, 50014}},
         {"paired sensors: select", kSensorList,
          {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")}, {Command(CBTDeviceListDlg::kSelectId)},
-         [&](Files& f) {
-             ParamBlock p = a;
+         settings([&](ParamBlock& p) {
              qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10002");
-             qplat::CopyField(p.qavSensors[0].address, 20, sensors[1].address);
+             qplat::CopyField(p.qavSensors[0].address, 20, u"00a0a0a0a002");
              qplat::CopyField(p.qavSensors[0].pin, 5, sensors[1].serial);
-             f[kParamPath] = Bytes(p);
-         },
-         {0, changed, changed, 0}},
+         }),
+         {0, changed, changed, 0, 0}},
+        {"paired sensors: select the current one", kSensorList,
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10001")}, {Command(CBTDeviceListDlg::kSelectId)},
+         settings([&](ParamBlock& p) {
+             qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10001");
+             qplat::CopyField(p.qavSensors[0].address, 20, u"00a0a0a0a001");
+             qplat::CopyField(p.qavSensors[0].pin, 5, sensors[0].serial);
+         }),
+         {0, changed, changed, 0, 0}},
         {"paired sensors: delete", kSensorList,
-         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")},
-         {Command(CBTDeviceListDlg::kDeleteId), Answer(true)},
+         {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), Command(CBTDeviceListDlg::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); },
-         {0, changed, changed, sensorList}},
+         {0, changed, changed, sensorList, 50042}},
         {"schemes: make current", kSchemes,
          {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")}, {Command(CSchemeListDlg::kMakeCurrentId)},
-         current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0}},
+         current(&ParamBlock::qavSchemeName, u"A scheme 2", true), {0, gone, changed, 0, 0}},
         {"schemes: delete", kSchemes,
-         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2")},
-         {Command(CSchemeListDlg::kDeleteId), Answer(true)},
-         [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0}},
+         {TapNamed(CSchemeListDlg::kListId, 1, u"A scheme 2"), Command(CSchemeListDlg::kDeleteId)}, {Answer(true)},
+         [](Files& f) { f.erase(kScheme2); }, {0, gone, changed, 0, 50041}},
         {"schemes: new, confirm", kSchemes,
          {Command(CSchemeListDlg::kNewId)}, {Command(CSchemeEditDlg::kSaveId)},
-         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 0, 0}},
+         [&](Files& f) { f[kNewScheme] = newScheme; }, {0, 50124, 50124, 0, 0}},
         {"reference profiles: make current", kReferences,
          {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kMakeCurrentId)},
-         current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0}},
+         current(&ParamBlock::qavReferName, u"A ref 2", true), {0, gone, changed, 0, 0}},
         {"reference profiles: delete", kReferences,
-         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2")}, {Command(CReferListDlg::kDeleteId), Answer(true)},
-         [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0}},
+         {TapNamed(CReferListDlg::kListId, 1, u"A ref 2"), Command(CReferListDlg::kDeleteId)}, {Answer(true)},
+         [](Files& f) { f.erase(kRefer2); }, {0, gone, changed, 0, 50040}},
         {"journals: make current", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")}, {Command(CJournalListDlg::kMakeCurrentId)},
-         current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0}},
+         current(&ParamBlock::qavJournalName, u"A jour 2", false), {0, gone, changed, 0, 0}},
         {"journals: delete", kJournals,
-         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav")},
-         {Command(CJournalListDlg::kDeleteId), Answer(true)},
-         [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal}},
+         {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), Command(CJournalListDlg::kDeleteId)}, {Answer(true)},
+         [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal, 50039}},
+        {"dimensions: confirm", kDimensions, {}, dimension, valueOfType([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; })},
+        {"options: confirm", kOptions, {}, option, valueOfType([](ParamBlock& p) { p.option1 = 2; })},
+        {"switches: confirm", kSwitches, {}, switchOn, valueOfType([](ParamBlock& p) { p.switches[0] = 2; })},
+        {"units: confirm", kUnits, {}, {Tap(CUnitsDlg::kRadio2Id), Command(CUnitsDlg::kOkId)},
+         settings([](ParamBlock& p) { p.unitSystem = 2; })},
+        // The restart it offers is declined.
+        {"USB mode: confirm", kUsb, {}, {Tap(CUsbModeDlg::kRadio2Id), Command(CUsbModeDlg::kOkId), Answer(false)},
+         settings([](ParamBlock& p) { p.usbMode = 0; })},
+        {"measuring mode: confirm", kMode, {}, {Tap(CModeOptionDlg::kRadio2Id), Command(CModeOptionDlg::kOkId)},
+         settings([](ParamBlock& p) { p.measureMode = 0; })},
     };
     for (const auto& act : acts) {
-        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack}) {
+        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent}) {
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
+            g_typeItemScreens = act.realSettingsScreens ? saved : standIns;
             PutIn(cards[kAsRead]);
             told.clear();
             const std::function<void()> put = [&] { if (card != kAsRead) PutIn(cards[card]); };
@@ -365,16 +492,20 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
                 for (size_t row = 0; row < marks.size(); ++row)
                     if (!marks[row].empty()) marked = shown[row];
             };
-            Steps(Join(Join(act.before, {change}), Join(act.after, {Told(&told), CloseEditor(), mark, Close()})));
+            const bool listed = kMarks[act.screen].list != 0;  // a list screen, closed at the end
+            Steps(Join(Join(act.before, {change}), listed ? Join(act.after, {Told(&told), CloseEditor(), mark, Close()}) : act.after));
             kMarks[act.screen].run(owner);
+            EXPECT_TRUE(Actions().empty()) << "steps left";
             Files expected = cards[card];
             if (act.told[card] == 0) act.asRead(expected);  // made
             EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
             // The list marks the card's current entry, where it lists it.
             ParamBlock p{};
             std::memcpy(&p, expected[kParamPath].data(), sizeof p);
-            const std::u16string current = kMarks[act.screen].current(p);
-            EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+            const std::u16string current = listed ? kMarks[act.screen].current(p) : u"";
+            if (listed) {
+                EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+            }
             if (const auto& m = kMarks[act.screen]; m.recordSize) {
                 EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
             }

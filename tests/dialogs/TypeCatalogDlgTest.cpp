@@ -76,37 +76,34 @@ ParamBlock Applied(ParamBlock p, const WheelTypeRecord& r)
 
 HWND List(HWND dlg) { return GetDlgItem(dlg, Catalog::kListId); }
 
-// What the editor's settings screens do in these tests: each writes a change
-// of its own into "param.qav", as the real screens do.
+// What the editor's settings screens do in these tests: each makes a change
+// of its own to the entry's values, as the real screens do.
 int g_screensRun = 0;
-BOOL RewriteSettings(void (*change)(ParamBlock&))
+BOOL RewriteSettings(ParamBlock* values, void (*change)(ParamBlock&))
 {
-    ParamBlock p{};
-    CParamFile file;
-    file.Load(&p);
-    change(p);
+    change(*values);
     ++g_screensRun;
-    return file.Save(&p);
+    return TRUE;
 }
-BOOL ChangeDimensions(HINSTANCE, HWND)
+BOOL ChangeDimensions(HINSTANCE, HWND, ParamBlock* values)
 {
-    return RewriteSettings([](ParamBlock& p) {
+    return RewriteSettings(values, [](ParamBlock& p) {
         p.dimensions[DIM_L1] = 123456;
         p.dimensions[DIM_L16] = 999;  // not part of a type
         p.discL1 = 77000;
     });
 }
-BOOL ChangeOptions(HINSTANCE, HWND)
+BOOL ChangeOptions(HINSTANCE, HWND, ParamBlock* values)
 {
-    return RewriteSettings([](ParamBlock& p) {
+    return RewriteSettings(values, [](ParamBlock& p) {
         p.option2 = 4;
         p.option4 = p.option4 == 2 ? 1 : 2;  // not part of a type either
         p.discHeadMode = 2;
     });
 }
-BOOL ChangeSwitches(HINSTANCE, HWND)
+BOOL ChangeSwitches(HINSTANCE, HWND, ParamBlock* values)
 {
-    return RewriteSettings([](ParamBlock& p) {
+    return RewriteSettings(values, [](ParamBlock& p) {
         p.switches[21] = p.switches[21] == 2 ? 1 : 2;
         p.discSwitches[3] = 2;
     });
@@ -489,15 +486,17 @@ TEST_F(TypeCatalog, ClosingTheEditorWritesNoCatalogueAndTheSettingsComeBack)
         EXPECT_EQ(root.ReadFile(kDiskTypePath), catalog);
         EXPECT_EQ(root.ReadFile(kParamPath), Bytes(before)) << "unit system " << int(unit);
     }
-    // A file that cannot be read back after a screen is said so.
-    g_typeItemScreens.dimensions = [](HINSTANCE i, HWND o) {
-        const BOOL done = ChangeDimensions(i, o);
+    // A card whose files cannot be read under a screen: the editor reads
+    // nothing of it, so there is nothing to tell.
+    g_typeItemScreens.dimensions = [](HINSTANCE i, HWND o, ParamBlock* v) {
+        const BOOL done = ChangeDimensions(i, o, v);
         return qplat::FailFileReadsAfter(0), done;
     };
     std::u16string told;
     Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId), [](HWND) { qplat::FailFileReadsAfter(-1); },
-         Answer(true, &told), Command(Item::kBackId), Close()});
-    EXPECT_EQ(told, Text(50122));
+         [&](HWND front) { told = GetDlgItem(front, kBoxText) ? WindowText(GetDlgItem(front, kBoxText)) : u""; },
+         Command(Item::kBackId), Close()});
+    EXPECT_EQ(told, u"");
 }
 
 TEST_F(TypeCatalog, ADiscEntryIsWrittenFromTheDiscSettings)

@@ -138,6 +138,21 @@ TEST_F(FindBTDTest, AddingMakesTheSensorCurrentAndKeepsItOnce)
     EXPECT_EQ(qplat::FieldText(records[1].name, 12), u"QUN 12345");
     EXPECT_EQ(qplat::FieldText(records[1].address, 20), u"126f000001");
     EXPECT_EQ(qplat::FieldText(records[1].serial, 6), u"1235");
+
+    // Paired on the card the search read, not on the one in the slot at the
+    // add: the add asks that card's list, and makes nothing current.
+    WriteSettings(2);
+    std::vector<std::u16string> boxes;
+    Run([&](HWND dlg) {
+        RunSearch(dlg);
+        WriteRecords({Record(1, u"LX412 11111", u"126f000002")});
+        Screen().m_list.SelectItem(0);
+        AnswerBox(&boxes);
+        Press(dlg, CDlgFindBTD::kAddId);
+        Press(dlg, CDlgFindBTD::kBackId);
+    });
+    EXPECT_EQ(boxes, std::vector<std::u16string>{LanguageText(50077)});
+    EXPECT_NE(CurrentName(ReadSettings(), 2), u"QUN 12345");
 }
 
 TEST_F(FindBTDTest, LongNamesAreCutToTheirFields)

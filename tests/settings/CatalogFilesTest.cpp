@@ -1,6 +1,8 @@
 // The four catalogue files: their names in the program folder, record sizes,
-// the results callers rely on and the limit take-over of the tolerance sets.
+// the results callers rely on and the limit take-over of the tolerance sets;
+// the lists the screens edit them through.
 #include <cstring>
+#include <functional>
 
 #include "FixedRecordTestRoot.h"
 #include "settings/CatalogFiles.h"
@@ -151,6 +153,63 @@ TEST_F(CatalogFilesTest, AListPastItsBoundIsUnreadableAndNeverRewritten)
         EXPECT_EQ(past ? 0 : CWheelTypeList::kMaxRecords, list.Count()) << past;
         EXPECT_EQ(past ? WriteOutcome::Changed : WriteOutcome::Failed, list.Append(more)) << past;
         EXPECT_EQ(bytes, ReadBytes(ProgramDir() / "WheelType.qav")) << past;
+    }
+}
+
+// A list names its entry by the record as it listed it, never by its row: a
+// replace or remove is made while the card holds the list as read, and
+// refused (nothing written, the list read again) where the card changed under
+// it, its rows moved, or the record is none the list holds.
+TEST_F(CatalogFilesTest, StoredListReplacesAndRemovesTheRecordAsListed)
+{
+    using Sets = std::vector<DopuskQavRecord>;
+    const auto set = [](const char16_t* name, LONG upper) {
+        DopuskQavRecord r{};
+        qplat::CopyField(r.name, CATALOG_NAME_CHARS, name);
+        r.upper[0] = upper;
+        return r;
+    };
+    const auto bytes = [](const Sets& sets) {
+        const auto* b = reinterpret_cast<const uint8_t*>(sets.data());
+        return std::vector<uint8_t>(b, b + sets.size() * sizeof(DopuskQavRecord));
+    };
+    const Sets read = {set(u"A", 1), set(u"B", 2), set(u"C", 3)};
+    const Sets changed = {read[0], set(u"B", 9), read[2]}, moved = {read[0], set(u"X", 5), read[1], read[2]};
+    using W = WriteOutcome;
+    const struct {
+        const char* what;
+        const Sets& card;  // what the card holds when the write is made
+        std::function<WriteOutcome(CDopuskQavList&)> act;
+        WriteOutcome outcome;
+        Sets after;
+    } cases[] = {
+        {"replace", read, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B2", 4)); }, W::Written,
+         {read[0], set(u"B2", 4), read[2]}},
+        {"replace, its name kept", read, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B", 7)); },
+         W::Written, {read[0], set(u"B", 7), read[2]}},
+        {"replace, a name another entry has", read, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"C", 4)); },
+         W::NameTaken, read},
+        {"replace, the entry changed on the card", changed,
+         [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B2", 4)); }, W::Changed, changed},
+        {"replace, the rows moved on the card", moved, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B2", 4)); },
+         W::Changed, moved},
+        {"replace, a record not listed", read, [&](CDopuskQavList& l) { return l.Replace(set(u"B", 8), set(u"B2", 4)); },
+         W::Changed, read},
+        {"remove", read, [&](CDopuskQavList& l) { return l.Remove(l.At(1)); }, W::Written, {read[0], read[2]}},
+        {"remove, the entry changed on the card", changed, [&](CDopuskQavList& l) { return l.Remove(l.At(1)); },
+         W::Changed, changed},
+        {"remove, the rows moved on the card", moved, [&](CDopuskQavList& l) { return l.Remove(l.At(1)); }, W::Changed,
+         moved},
+        {"remove, a record not listed", read, [&](CDopuskQavList& l) { return l.Remove(set(u"B", 8)); }, W::Changed, read},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(ProgramDir() / "Dopusk.qav", bytes(read));
+        CDopuskQavList list;
+        ASSERT_EQ(list.Load(), W::Written);
+        WriteBytes(ProgramDir() / "Dopusk.qav", bytes(c.card));
+        EXPECT_EQ(c.act(list), c.outcome) << c.what;
+        EXPECT_EQ(ReadBytes(ProgramDir() / "Dopusk.qav"), bytes(c.after)) << c.what;
+        EXPECT_EQ(bytes(list.Records()), bytes(c.after)) << c.what << ": the list holds what the card holds";
     }
 }
 

@@ -179,105 +179,102 @@ TEST_F(ParamFileTest, LongFileKeepsItsTailAcrossASave)
     ASSERT_EQ(2000u, stored.size());
     EXPECT_EQ(BlockBytes(block), stored.substr(0, PARAM_BLOCK_SIZE));
     EXPECT_EQ(original.substr(PARAM_BLOCK_SIZE), stored.substr(PARAM_BLOCK_SIZE));
+
+    // A tail past 64 KiB is not copied on: only its first 65536 bytes stay.
+    const std::string huge = Pattern(PARAM_BLOCK_SIZE + 65536 + 5000, 3);
+    root.WriteFile(kParamFile, huge);
+    EXPECT_EQ(1, file.Save(&block));
+    EXPECT_EQ(BlockBytes(block) + huge.substr(PARAM_BLOCK_SIZE, 65536), root.ReadFile(kParamFile));
 }
 
-// A screen's save with the block it read: the fields it changed go onto the
-// block as the card holds it now, each whole (a name is never spliced with
-// the card's), and every other field stays the card's; the fields tile the
-// block. Where the card holds what was read, the block is written as it is.
-TEST_F(ParamFileTest, ASaveWithTheBlockAsReadWritesOnlyTheGroupsItChanged)
+// A screen's save states its edit: each named field goes onto the block as the
+// card holds it at the moment of writing, and every other byte stays the
+// card's, byte for byte.
+TEST_F(ParamFileTest, AnEditWritesOnlyTheFieldsItNamesOntoTheCardsBlock)
 {
-    // Each group's bounds against the record's layout: a field is one group,
-    // a field with the same tag is in the same one, any other is not.
-    struct Span { size_t offset, size; int tag; };
-    const size_t sensor = sizeof(ParamBTRecord);
-    std::vector<Span> spans = {
-        {offsetof(ParamBlock, deviceType), 1, 1},      {offsetof(ParamBlock, spare1), 3, 2},
-        {offsetof(ParamBlock, qavReferName), 100, 3},  {offsetof(ParamBlock, qavJournalName), 100, 4},
-        {offsetof(ParamBlock, qavSchemeName), 100, 5}, {offsetof(ParamBlock, qavToleranceName), 100, 6},
-        {offsetof(ParamBlock, wheelTypeName), 100, 7}, {offsetof(ParamBlock, option1), 3, 7},
-        {offsetof(ParamBlock, option4), 1, 8},         {offsetof(ParamBlock, wheelTypeOption), 1, 7},
-        {offsetof(ParamBlock, option6), 1, 9},         {offsetof(ParamBlock, switches), PARAM_SWITCH_COUNT, 7},
-        {offsetof(ParamBlock, measureMode), 1, 10},    {offsetof(ParamBlock, qodReferName), 100, 11},
-        {offsetof(ParamBlock, qodJournalName), 100, 12}, {offsetof(ParamBlock, qodToleranceName), 100, 13},
-        {offsetof(ParamBlock, discL1), 8, 14},         {offsetof(ParamBlock, discSwitches), 6, 14},
-        {offsetof(ParamBlock, discTypeName), 100, 14}, {offsetof(ParamBlock, spare3), 2, 15},
-        {offsetof(ParamBlock, qodSensor), sensor, 16}, {offsetof(ParamBlock, qavSensors) + 2 * sensor, sensor, 17},
-        {offsetof(ParamBlock, dimensions) + 4 * DIM_L16, 4, 18},
+    CParamFile file;
+    ParamBlock onCard = Filled(0x11);
+    qplat::CopyField(onCard.wheelTypeName, PARAM_NAME_CHARS, u"Card type");
+    qplat::CopyField(onCard.qavToleranceName, PARAM_NAME_CHARS, u"Card tol");
+    onCard.qavToleranceName[20] = u'x';  // beyond the terminator: kept by a put-back
+    root.WriteFile(kParamFile, BlockBytes(onCard));
+    ParamBTRecord sensor{};
+    qplat::CopyField(sensor.name, 12, u"QUN 12345");
+    qplat::CopyField(sensor.pin, 5, u"2345");
+    CParamEdit edit;
+    edit.SetName(&ParamBlock::qavJournalName, u"Screen's").SetByte(&ParamBlock::unitSystem, 2).SetDimension(DIM_L1, 1111);
+    edit.SetSensor(2, sensor).SetSwitch(3, 2).SetDiscSwitch(1, 1).SetDiscLength(&ParamBlock::discL2, 42);
+    ParamBlock after{}, before{};
+    ASSERT_EQ(ParamSaveResult::Written, file.Save(edit, &after, &before));
+    std::string expected = BlockBytes(onCard);
+    auto put = [&expected](size_t at, std::string bytes) { expected.replace(at, bytes.size(), bytes); };
+    put(188, std::string("S\0c\0r\0e\0e\0n\0'\0s\0", 16) + std::string(84, '\0'));  // the journal name, whole
+    put(818, "\x02");                                                                // the units
+    put(4, std::string("\x57\x04\0\0", 4));                                           // L1: 1111
+    put(662, std::string(40, '\0') + std::string("Q\0U\0N\0 \0001\0002\0003\0004\0005\0", 18) + std::string(6, '\0') +
+                 std::string("2\0003\0004\0005\0\0\0", 10));                          // sensor 2, whole
+    put(823, "\x02");                                                                // switch 3
+    put(1329, "\x01");                                                               // disc switch 1
+    put(1324, std::string("\x2a\0\0\0", 4));                                          // disc L2
+    EXPECT_EQ(expected, root.ReadFile(kParamFile));
+    EXPECT_EQ(expected, BlockBytes(after));
+    EXPECT_EQ(BlockBytes(onCard), BlockBytes(before));
+
+    // Rules asked of the card's block as it is: a name made current that it
+    // already holds keeps the type, another clears it; a value it already
+    // holds is no change that forgets the type; a rename only where it names
+    // the old name; a put-back of the bytes as they were, only while it holds
+    // the name just written (else nothing is written at all).
+    root.WriteFile(kParamFile, BlockBytes(onCard));
+    const std::string card = BlockBytes(onCard);
+    const std::string typeCleared = std::string(card).replace(488, 100, std::string(100, '\0'));
+    const std::string renamed =
+        std::string(card).replace(388, 100, std::string("N\0e\0w\0", 6) + std::string(94, '\0'));
+    const struct {
+        const char* what;
+        CParamEdit edit;
+        ParamSaveResult result;
+        std::string bytes;
+    } rows[] = {
+        {"the same tolerance set made current", CParamEdit().MakeCurrent(&ParamBlock::qavToleranceName, u"Card tol", true),
+         ParamSaveResult::Written, card},
+        {"another set made current", CParamEdit().MakeCurrent(&ParamBlock::qavToleranceName, u"New", true),
+         ParamSaveResult::Written, std::string(renamed).replace(488, 100, std::string(100, '\0'))},
+        {"a value the card holds", CParamEdit().SetByte(&ParamBlock::option1, 0x11).ForgetWheelTypeWhenChanged(),
+         ParamSaveResult::Written, card},
+        {"another value", CParamEdit().SetByte(&ParamBlock::option1, 3).ForgetWheelTypeWhenChanged(),
+         ParamSaveResult::Written, std::string(typeCleared).replace(810, 1, "\x03")},
+        {"the type's name cleared", CParamEdit().SetName(&ParamBlock::wheelTypeName, u""), ParamSaveResult::Written,
+         typeCleared},
+        {"a rename of the card's current name", CParamEdit().RenameCurrent(&ParamBlock::qavToleranceName, u"Card tol", u"New"),
+         ParamSaveResult::Written, renamed},
+        {"a rename of another", CParamEdit().RenameCurrent(&ParamBlock::qavToleranceName, u"Other", u"New"),
+         ParamSaveResult::Written, card},
+        {"a put-back", CParamEdit().Expect(&ParamBlock::qavToleranceName, u"New").PutBack(&ParamBlock::qavToleranceName,
+                                                                                         onCard.qavToleranceName),
+         ParamSaveResult::Written, card},
+        {"a put-back over another name", CParamEdit().Expect(&ParamBlock::qavToleranceName, u"New").SetByte(&ParamBlock::unitSystem, 1),
+         ParamSaveResult::Changed, card},
     };
-    for (int k = 0; k < 2; ++k) spans.push_back({offsetof(ParamBlock, qavSensors) + k * sensor, sensor, 19 + k});
-    for (int d = 0; d < PARAM_DIMENSION_COUNT; ++d)
-        if (d != DIM_L16) spans.push_back({offsetof(ParamBlock, dimensions) + 4 * static_cast<size_t>(d), 4, 7});
-    for (size_t i = 0; i < PARAM_BLOCK_SIZE; ++i) ASSERT_GE(ParamBlockGroupOf(i), 0) << "byte " << i;
-    for (const Span& a : spans) {
-        for (size_t i = 1; i < a.size; ++i)
-            EXPECT_EQ(ParamBlockGroupOf(a.offset), ParamBlockGroupOf(a.offset + i)) << "field at " << a.offset;
-        for (const Span& b : spans)
-            EXPECT_EQ(a.tag == b.tag, ParamBlockGroupOf(a.offset) == ParamBlockGroupOf(b.offset))
-                << "fields at " << a.offset << " and " << b.offset;
+    for (const auto& row : rows) {
+        root.WriteFile(kParamFile, row.what == std::string("a put-back") ? renamed : card);
+        EXPECT_EQ(row.result, file.Save(row.edit)) << row.what;
+        EXPECT_EQ(row.bytes, root.ReadFile(kParamFile)) << row.what;
     }
 
-    CParamFile file;
-    const ParamBlock read = Filled(0x11);
-    ParamBlock onCard = read;
-    qplat::CopyField(onCard.qavJournalName, PARAM_NAME_CHARS, u"Card journal");
-    qplat::CopyField(onCard.qavSensors[1].name, 12, u"QUN 77777");
-    onCard.dimensions[3] = 4444;
-    root.WriteFile(kParamFile, BlockBytes(onCard));
-    ParamBlock changed = read;
-    qplat::CopyField(changed.qavJournalName, PARAM_NAME_CHARS, u"Screen's");
-    changed.unitSystem = 2;
-    ASSERT_EQ(1, file.Save(&changed, &read));
-    ParamBlock expected = onCard;
-    std::memcpy(expected.qavJournalName, changed.qavJournalName, sizeof expected.qavJournalName);
-    expected.unitSystem = 2;
-    EXPECT_EQ(BlockBytes(expected), root.ReadFile(kParamFile));
-    EXPECT_EQ(BlockBytes(expected), BlockBytes(changed)) << "the caller's block is what was written";
-
-    // A group the screen changed in part goes whole: a type whose L1 alone
-    // changed keeps no other field of the card's type, a sensor whose PIN
-    // alone changed no address of the card's sensor; in a field both
-    // changed, the screen's value wins.
-    onCard = read;
-    qplat::CopyField(onCard.wheelTypeName, PARAM_NAME_CHARS, u"Card type");
-    onCard.dimensions[DIM_L5] = 5555;
-    onCard.switches[4] = 2;
-    qplat::CopyField(onCard.qavSensors[0].address, 20, u"cafecafecafe");
-    onCard.unitSystem = 1;
-    root.WriteFile(kParamFile, BlockBytes(onCard));
-    changed = read;
-    changed.dimensions[DIM_L1] = 1111;
-    qplat::CopyField(changed.qavSensors[0].pin, 5, u"4321");
-    changed.unitSystem = 2;
-    ASSERT_EQ(1, file.Save(&changed, &read));
-    expected = onCard;
-    expected.qavSensors[0] = changed.qavSensors[0];
-    expected.unitSystem = 2;
-    std::memcpy(expected.wheelTypeName, read.wheelTypeName, sizeof expected.wheelTypeName);
-    std::memcpy(expected.dimensions, read.dimensions, sizeof expected.dimensions);
-    expected.dimensions[DIM_L1] = 1111;
-    std::memcpy(expected.switches, read.switches, sizeof expected.switches);
-    EXPECT_EQ(BlockBytes(expected), root.ReadFile(kParamFile));
-
-    // A file there that cannot be read now is never replaced by the block.
+    // A file there that cannot be read now is never replaced.
+    root.WriteFile(kParamFile, card);
     HANDLE held = CreateFileW(kParamFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    changed = read;
-    EXPECT_EQ(0, file.Save(&changed, &read));
-    EXPECT_TRUE(file.LastSaveUnreadable());
+    EXPECT_EQ(ParamSaveResult::Unreadable, file.Save(edit));
     CloseHandle(held);
-    EXPECT_EQ(BlockBytes(expected), root.ReadFile(kParamFile));
+    EXPECT_EQ(card, root.ReadFile(kParamFile));
 
-    // Nothing changed on the card, or no file: the block itself.
-    for (bool missing : {false, true}) {
-        SCOPED_TRACE(missing ? "no file" : "the card as read");
-        if (missing) std::filesystem::remove(root.Host(kParamFile));
-        else root.WriteFile(kParamFile, BlockBytes(read));
-        ParamBlock block = Filled(0x22);
-        ASSERT_EQ(1, file.Save(&block, &read));
-        EXPECT_EQ(BlockBytes(Filled(0x22)), root.ReadFile(kParamFile));
-    }
+    // No file: the edit goes onto the factory block.
+    std::filesystem::remove(root.Host(kParamFile));
+    ASSERT_EQ(ParamSaveResult::Written, file.Save(CParamEdit().SetByte(&ParamBlock::unitSystem, 2)));
+    EXPECT_EQ(DefaultBytes().replace(818, 1, "\x02"), root.ReadFile(kParamFile));
 }
 
 TEST_F(ParamFileTest, FailedSaveReportsZeroAndLeavesTheOldFile)

@@ -2,6 +2,8 @@
 // each button, closing without a button, a refused second show, a box of
 // another object opened over the first, the layout and the language.
 
+#include <gtest/gtest-spi.h>
+
 #include "tests/ui/ScreenTestSupport.h"
 #include "ui/MessageDlg.h"
 
@@ -22,6 +24,22 @@ TEST_F(MessageBox, AQuestionIsAnsweredByEachButton)
     Then([] { TapWindow(GetDlgItem(FrontDialog(), 343)); });
     EXPECT_EQ(box.Show(nullptr, owner, 3, u"Saved."), 1) << "a one-button box";
     EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+// A box that no step answers fails its test and ends, instead of hanging
+// until ctest's time-out (the guard's time cut short here).
+TEST_F(MessageBox, ABoxNoStepAnswersFailsItsTestInsteadOfHanging)
+{
+    static HWND s_owner;
+    s_owner = owner;
+    HangGuard::Get().limitMs = 200;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            Then([] {});
+            EXPECT_EQ(CMessageDlg().Show(nullptr, s_owner, 3, u"Nobody answers"), 0);
+        },
+        "Nobody answers");
+    HangGuard::Get().limitMs = 30000;
 }
 
 TEST_F(MessageBox, ClosingWithoutAButtonAnswersNoEvenAfterAYes)
