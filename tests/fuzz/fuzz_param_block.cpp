@@ -1,5 +1,7 @@
 // Any bytes as "param.qav": loading never reads past the block, fills exactly
-// the bytes the file holds, and a save after it keeps the file's tail.
+// the bytes the file holds, and a save after it keeps the file's tail up to
+// its bound.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Check(file.Save(&block) == 1);
     const std::string stored = root.Get("param.qav");
-    Check(stored.size() == (size > PARAM_BLOCK_SIZE ? size : PARAM_BLOCK_SIZE));
+    const size_t tail = size > PARAM_BLOCK_SIZE ? std::min<size_t>(size - PARAM_BLOCK_SIZE, PARAM_TAIL_KEPT) : 0;
+    Check(stored.size() == PARAM_BLOCK_SIZE + tail);
     Check(std::memcmp(stored.data(), bytes, PARAM_BLOCK_SIZE) == 0);
-    if (size > PARAM_BLOCK_SIZE)
-        Check(stored.compare(PARAM_BLOCK_SIZE, std::string::npos, input, PARAM_BLOCK_SIZE, std::string::npos) == 0);
+    Check(tail == 0 || stored.compare(PARAM_BLOCK_SIZE, tail, input, PARAM_BLOCK_SIZE, tail) == 0);
     return 0;
 }
