@@ -163,6 +163,8 @@ void CToleranceEditorDlg::OnInitDialog()
     CreateSetList(m_hWnd);
     CreateValueList(m_hWnd);
     SetEditMode(m_hWnd, 0, 0);
+    // Told over the opened screen, whose empty list it explains.
+    if (m_unreadable) TellOverOpenScreen(OutcomeText(WriteOutcome::Unreadable, FileKind::ToleranceSets));
 }
 
 bool CToleranceEditorDlg::OnCommand(int id, int code, HWND, INT_PTR& answer)
@@ -246,12 +248,12 @@ const WCHAR* CToleranceEditorDlg::SetName(int position) const
 
 void CToleranceEditorDlg::LoadQavSets()
 {
-    m_qavSets.Load();
+    m_unreadable = m_qavSets.Load() == WriteOutcome::Unreadable;
 }
 
 void CToleranceEditorDlg::LoadQodSets()
 {
-    m_qodSets.Load();
+    m_unreadable = m_qodSets.Load() == WriteOutcome::Unreadable;
 }
 
 // ---------------------------------------------------------------- the lists

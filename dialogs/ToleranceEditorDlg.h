@@ -137,6 +137,7 @@ private:
     LONG m_askedWord = 0;
     bool m_askedNumber = false;
     bool m_askingName = false;
+    bool m_unreadable = false;  // the last read of the family's sets failed
 
     CDopuskQavList m_qavSets;
     DopuskQavRecord m_qavWork = {};

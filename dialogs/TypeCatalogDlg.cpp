@@ -88,15 +88,7 @@ void CTypeCatalogDlg::OnInitDialog()
     }
     FillList(m_hWnd);
     // Told over the opened screen, whose empty list it explains.
-    if (m_unreadable) PostMessageW(m_hWnd, kUnreadableMessage, 0, 0);
-}
-
-bool CTypeCatalogDlg::OnMessage(UINT msg, WPARAM, LPARAM, INT_PTR& answer)
-{
-    if (msg != kUnreadableMessage) return false;
-    ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, m_types.Kind()));
-    answer = TRUE;
-    return true;
+    if (m_unreadable) TellOverOpenScreen(OutcomeText(WriteOutcome::Unreadable, m_types.Kind()));
 }
 
 void CTypeCatalogDlg::FillList(HWND window)

@@ -29,9 +29,6 @@ public:
     static constexpr int kListId = 239;
     static constexpr int kLabelId = 498;
     static constexpr int kNameBoxId = 499;
-    // Posted at open when the catalogue could not be read.
-    static constexpr UINT kUnreadableMessage = WM_APP + 43;
-
     CTypeCatalogDlg();
     ~CTypeCatalogDlg();
 
@@ -41,7 +38,6 @@ public:
     // ---- the pattern's hooks
     void OnInitDialog();
     bool OnCommand(int id, int code, HWND control, INT_PTR& answer);
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& answer);
     LPCWSTR TitleText();
 
     // ---- the screen's steps

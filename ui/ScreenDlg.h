@@ -187,6 +187,9 @@ public:
         return DoModal(instance, parent);
     }
 
+    // The message TellOverOpenScreen posts.
+    static constexpr UINT kTellOverOpenScreen = WM_APP + 45;
+
     static INT_PTR CALLBACK StaticDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         return RouteDialogMessage(s_current, hwnd, msg, wParam, lParam);
@@ -205,6 +208,9 @@ public:
             PaintScreen();
             return Screen::kUnhandledAnswer;
         case WM_ERASEBKGND: return Screen::kEraseAnswer;
+        case kTellOverOpenScreen:
+            ShowMessage(MESSAGE_FAILURE, static_cast<int>(wParam));
+            return TRUE;
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORDLG: return ScreenColourBrush(msg, wParam);
@@ -326,6 +332,9 @@ protected:
     {
         return m_messageBox.Show(m_hInstance, m_hWnd, type, m_language.GetText(textId));
     }
+    // A failure told once the screen is up, over what it explains (an empty
+    // list of a file that could not be read at open).
+    void TellOverOpenScreen(int textId) { PostMessageW(m_hWnd, kTellOverOpenScreen, static_cast<WPARAM>(textId), 0); }
     // Writes the edit onto the settings block as the card holds it now (or
     // onto the entry's values); the copy is then what was written. `before`
     // gets the card's block the edit was applied to.

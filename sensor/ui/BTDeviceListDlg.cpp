@@ -69,14 +69,6 @@ void CBTDeviceListDlg::ReadRecords()
     m_unreadable = m_sensors.Load() == WriteOutcome::Unreadable;
 }
 
-bool CBTDeviceListDlg::OnMessage(UINT msg, WPARAM, LPARAM, INT_PTR& answer)
-{
-    if (msg != kUnreadableMessage) return false;
-    ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Sensors));
-    answer = TRUE;
-    return true;
-}
-
 void CBTDeviceListDlg::OnInitDialog()
 {
     AddButtons(m_buttons, 4);
@@ -103,7 +95,7 @@ void CBTDeviceListDlg::OnInitDialog()
     }
     CheckRadioButton(m_hWnd, kFirstRadioId, kFirstRadioId + 3, kFirstRadioId + ChosenType() - 1);
     // Told over the opened screen, whose empty list it explains.
-    if (m_unreadable) PostMessageW(m_hWnd, kUnreadableMessage, 0, 0);
+    if (m_unreadable) TellOverOpenScreen(OutcomeText(WriteOutcome::Unreadable, FileKind::Sensors));
 }
 
 void CBTDeviceListDlg::EnableDelete()

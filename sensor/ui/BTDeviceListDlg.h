@@ -32,9 +32,6 @@ public:
     static constexpr int kSelectId = 436;
     static constexpr int kListId = 443;
     static constexpr int kFirstRadioId = 428;  // device type 1; 429, 430, 431 the others
-    // Posted at open when the paired-sensor file could not be read.
-    static constexpr UINT kUnreadableMessage = WM_APP + 44;
-
     CBTDeviceListDlg();
 
     // Runs the screen with the link monitor the search stops. 1 when the
@@ -47,7 +44,6 @@ public:
     void OnLoadSettings();
     void OnInitDialog();
     bool OnCommand(int id, int code, HWND control, INT_PTR& answer);
-    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& answer);
     void PaintContent(HDC dc);
 
     // The Bluetooth name of the settings copy's device type (type 1's for a

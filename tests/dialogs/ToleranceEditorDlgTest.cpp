@@ -133,6 +133,13 @@ TEST_F(ToleranceEditor, OpeningSelectsTheFirstSetAndMarksTheCurrentOne)
     WriteParams(p);
     EXPECT_TRUE(Run({[&](HWND dlg) { marks = Column(SetList(dlg), 1); }, Close()}));
     EXPECT_EQ(marks, (std::vector<std::u16string>{u"", u"", u""}));
+
+    // Sets that cannot be read (a folder in the file's place) are told over the opened screen.
+    std::filesystem::remove(root.Host(kDopuskQavPath));
+    std::filesystem::create_directory(root.Host(kDopuskQavPath));
+    std::u16string notice;
+    EXPECT_TRUE(Run({[](HWND) {}, Answer(true, &notice), [&](HWND dlg) { names = Column(SetList(dlg), 0); }, Close()}));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(notice, Text(50125)), FIELD_IS(names.size(), 0u)));
 }
 
 TEST_F(ToleranceEditor, RowsFollowDeviceTypeSwitchesAndOptions)
