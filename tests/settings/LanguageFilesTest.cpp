@@ -94,7 +94,7 @@ size_t RoomOf(int id)
         return 49;  // stored as a catalogue name
     if (Between(id, 40604, 40627) || id == 40634 || Between(id, 40640, 40643))
         return 9;  // result row name field of 10
-    if (Between(id, 50001, 50099) && id != 50044 && id != 50045)
+    if (Between(id, 50001, 50199) && id != 50044 && id != 50045)
         return 75;  // message box text area
     return 0;
 }
