@@ -2,6 +2,7 @@
 // (head coordinates in millimetres, depth drawn downward, white background),
 // checked on the composed screen with pixel probes. The snapshot is also
 // written next to the build for a person to look at.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,18 +121,31 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
     EXPECT_GT(inkIn(RECT{chart.m_leftStrip.left, chart.m_plot.top + 20, chart.m_leftStrip.right - 9,
                          chart.m_plot.bottom}),
               10);
-    // Every top-axis label whole at every zoom, the last ("140") too: no ink under the scroll bar, and
-    // the rightmost run of ink in the back buffer (the whole content) as wide as that label.
-    SIZE last{};
-    ASSERT_TRUE(GetTextExtentPoint32W(chart.m_hMemDC, u"140", 3, &last));
-    for (int zoom = 1; zoom <= 4; zoom *= 2, chart.ZoomIn(1, TRUE)) {
-        int inkRight = -1, inkLeft = -1;
-        for (int x = chart.m_content.right - 1; x >= chart.m_topStrip.left && (inkLeft < 0 || x > inkLeft - 4); --x)
-            for (int y = chart.m_topStrip.top; y < chart.m_topStrip.top + 10; ++y)
-                if (IsDark(Buffer(chart, x, y))) inkLeft = x, inkRight = inkRight < 0 ? x : inkRight;
-        EXPECT_LE(inkRight, chart.m_topStrip.right) << "zoom " << zoom << ": a label under the scroll bar";
-        EXPECT_GE(inkRight - inkLeft + 3, last.cx) << "zoom " << zoom << ": the last label is cut";
-    }
+    // No label of either axis is cut where the window ends and its scroll strips begin: at every zoom, at the
+    // content's start, scrolled a line right, then down, none has ink on the window's edges, and some show.
+    for (int zoom = 1; zoom <= 8; zoom *= 2, chart.ZoomIn(1, FALSE), chart.ZoomOut(1, TRUE))
+        for (const int line : {0, 1, 2}) {
+            if (line != 2) chart.OnHScroll(line ? SB_LINEDOWN : SB_PAGEUP);
+            if (line != 1) chart.OnVScroll(line ? SB_LINEDOWN : SB_PAGEUP);
+            const RECT view{-chart.m_paintOffsetX, -chart.m_paintOffsetY, chart.m_client.right - chart.m_paintOffsetX,
+                            chart.m_client.bottom - chart.m_paintOffsetY};
+            // The left axis's labels clear of its ticks, the top axis's above them, both to the content's end.
+            const RECT& l = chart.m_leftStrip;
+            const RECT& t = chart.m_topStrip;
+            for (const bool left : {true, false}) {
+                const RECT labels = left ? RECT{l.left, l.top, l.right - 9, chart.m_content.bottom}
+                                         : RECT{t.left, t.top, chart.m_content.right, t.top + 10};
+                int onEdge = 0, inside = 0;
+                for (int y = std::max(labels.top, view.top); y < std::min(labels.bottom, view.bottom); ++y)
+                    for (int x = std::max(labels.left, view.left); x < std::min(labels.right, view.right); ++x)
+                        if (IsDark(Buffer(chart, x, y)))
+                            ++(x == view.left || x == view.right - 1 || y == view.top || y == view.bottom - 1 ? onEdge
+                                                                                                                : inside);
+                const char* axis = left ? "left" : "top";
+                EXPECT_EQ(onEdge, 0) << "zoom " << zoom << ", line " << line << ": a " << axis << "-axis label cut";
+                EXPECT_GT(inside, line ? -1 : 10) << "zoom " << zoom << ": no " << axis << "-axis label";
+            }
+        }
     // Nothing of the profile leaks out of the plot into the label strips.
     for (int y = chart.m_bottomStrip.top + 2; y < chart.m_bottomStrip.bottom; ++y)
         for (int x = chart.m_bottomStrip.left; x < chart.m_bottomStrip.right; x += 3)
