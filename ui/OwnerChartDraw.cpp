@@ -203,7 +203,8 @@ void COwnerChart::RedrawAxes()
 {
     if (!m_hMemDC) return;
     HBRUSH back = CreateSolidBrush(m_backColor);
-    for (const RECT* strip : {&m_topStrip, &m_bottomStrip, &m_leftStrip, &m_rightStrip}) FillRect(m_hMemDC, strip, back);
+    for (const RECT* strip : {&m_topStrip, &m_bottomStrip, &m_leftStrip, &m_rightStrip})
+        FillRect(m_hMemDC, strip, back);
     DeleteObject(back);
     DrawTopAxis();
     DrawBottomAxis();
@@ -347,7 +348,8 @@ void COwnerChart::DrawLeftAxis()
         const int length = FormatAxisNumber(text, 64, value, m_labelDecimals);
         SIZE size{};
         GetTextExtentPoint32W(dc, text, length, &size);
-        if (Shown(RECT{r.right - size.cx, top, r.right, r.bottom})) DrawTextW(dc, text, -1, &r, DT_RIGHT | DT_SINGLELINE);
+        if (Shown(RECT{r.right - size.cx, top, r.right, r.bottom}))
+            DrawTextW(dc, text, -1, &r, DT_RIGHT | DT_SINGLELINE);
     }
 }
 
@@ -363,7 +365,8 @@ void COwnerChart::DrawUnitLabel()
         r = RECT{strip.left + 4, strip.top + 15, strip.right - 2, strip.top + 15 + labelHeight};
     else
         r = RECT{strip.left + 1, strip.bottom - 3 - labelHeight, strip.right - 3, strip.bottom - 3};
-    if (Shown(RECT{r.left, r.top, r.left + m_xUnitWidth, r.bottom})) DrawTextW(dc, m_xUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
+    if (Shown(RECT{r.left, r.top, r.left + m_xUnitWidth, r.bottom}))
+        DrawTextW(dc, m_xUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
 }
 
 void COwnerChart::Draw3DRect(HDC hdc, const RECT* rect, COLORREF color, BOOL raised)

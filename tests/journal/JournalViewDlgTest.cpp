@@ -213,7 +213,8 @@ TEST_F(JournalView, DeletingWhileFilteredRemovesTheRecordTheRowShowsAndTheResetL
                            AndClose([&](HWND d) {
                                EXPECT_EQ(screen->RowCount(), 1);
                                EXPECT_EQ(CellText(RecordList(d), 0, 1), u"Car B");
-                               EXPECT_EQ(SendMessageW(ResultList(d), LVM_GETCOUNTPERPAGE, 0, 0), RowCount(ResultList(d)));
+                               EXPECT_EQ(SendMessageW(ResultList(d), LVM_GETCOUNTPERPAGE, 0, 0),
+                                         RowCount(ResultList(d)));
                            })}})));
     EXPECT_EQ(question, Text(50017));
     // Exactly the other record, byte for byte.

@@ -139,8 +139,8 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
                 for (int y = std::max(labels.top, view.top); y < std::min(labels.bottom, view.bottom); ++y)
                     for (int x = std::max(labels.left, view.left); x < std::min(labels.right, view.right); ++x)
                         if (IsDark(Buffer(chart, x, y)))
-                            ++(x == view.left || x == view.right - 1 || y == view.top || y == view.bottom - 1 ? onEdge
-                                                                                                                : inside);
+                            ++(x == view.left || x + 1 == view.right || y == view.top || y + 1 == view.bottom ? onEdge
+                                                                                                              : inside);
                 const char* axis = left ? "left" : "top";
                 EXPECT_EQ(onEdge, 0) << "zoom " << zoom << ", line " << line << ": a " << axis << "-axis label cut";
                 EXPECT_GT(inside, line ? -1 : 10) << "zoom " << zoom << ": no " << axis << "-axis label";
