@@ -387,15 +387,23 @@ TEST_F(DemoCardRun, ASecondRunKeepsWhatTheOperatorChose)
 // sudo and cmake are stand-ins, and the programs run-demo starts.
 TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
 {
-    const fs::path bin = dir / "bin";
-    fs::create_directories(bin);
+    // The stand-ins, and a copy of run-demo among stand-ins for the programs it starts.
+    const fs::path bin = dir / "bin", tree = dir / "tree";
+    fs::create_directories(tree / "tools");
+    fs::copy_file(fs::path(QAV5_SOURCE_DIR) / "tools/run-demo", tree / "tools/run-demo");
     for (const auto& [name, body] : std::map<std::string, std::string>{
-             {"dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
-             {"apt-get", "echo apt-get \"$@\""},
-             {"sudo", "exec \"$@\""},
-             {"cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"}}) {
-        std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
-        fs::permissions(bin / name, fs::perms::owner_all);
+             {"bin/dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
+             {"bin/apt-get", "echo apt-get \"$@\""},
+             {"bin/sudo", "exec \"$@\""},
+             {"bin/cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"},
+             {"tree/build/demo/tools/democard/democard", ""},
+             {"tree/build/demo/tools/sensorsim/sensorsim", "echo $$ $PPID >\"$HOLDER\"; echo /dev/pts/9; kill -9 $$"},
+             // It ends once the simulator, and a process that held it (not run-demo itself), have ended.
+             {"tree/build/demo/shell/Qav5_PA", "for p in $(cat \"$HOLDER\"); do while [ $p != $PPID ] && kill -0 $p "
+                                               "2>/dev/null; do sleep 0.01; done; done; pwd; echo \"$@\""}}) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(dir / name, fs::perms::owner_all);
     }
     auto run = [&](const std::string& command) {
         return Printed("PATH='" + bin.string() + "':\"$PATH\" QAV5_ROOT='" + (dir / "other").string() + "' " +
@@ -419,25 +427,13 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
     // --help is answered before anything is installed or built.
     for (const std::string tool : {"tools/run-demo", "tools/run-tests"}) {
         const std::string help = run("MISSING=xvfb " + tool + " --help");
-        EXPECT_TRUE(help.rfind("usage: " + tool + " ", 0) == 0 && help.find("install-deps") == help.npos &&
-                    help.find("\ncmake\n") == help.npos && help.size() > 2 && help.substr(help.size() - 2) == "0\n")
-            << help;
+        EXPECT_TRUE(help.rfind("usage: " + tool + " ", 0) == 0 && help.find("install") == help.npos &&
+                    help.find("\ncmake\n") == help.npos && help.find("\n0\n") + 3 == help.size()) << help;
     }
-    // A copy among stand-ins for its programs, started from another folder: the program runs there with the
-    // arguments given, and a simulator killed meanwhile is said in words, not in a notice of bash's.
-    const fs::path tree = dir / "tree", started = fs::canonical(dir) / "started", holder = dir / "holder";
+    // The copy started from another folder: the program runs there with the arguments given, and a simulator
+    // killed meanwhile is said in words, not in a notice of bash's.
+    const fs::path started = fs::canonical(dir) / "started", holder = dir / "holder";
     fs::create_directories(started);
-    for (const auto& [name, body] : std::map<std::string, std::string>{
-             {"tools/run-demo", ReadSourceFile("tools/run-demo")},
-             {"build/demo/tools/democard/democard", ""},
-             {"build/demo/tools/sensorsim/sensorsim", "echo $$ $PPID >\"$HOLDER\"; echo /dev/pts/9; kill -9 $$"},
-             // It ends once the simulator, and a process that held it (not run-demo itself), have ended.
-             {"build/demo/shell/Qav5_PA", "for p in $(cat \"$HOLDER\"); do while [ $p != $PPID ] && kill -0 $p "
-                                          "2>/dev/null; do sleep 0.01; done; done; pwd; echo \"$@\""}}) {
-        fs::create_directories((tree / name).parent_path());
-        std::ofstream(tree / name) << (name == "tools/run-demo" ? "" : "#!/bin/sh\n") << body << "\n";
-        fs::permissions(tree / name, fs::perms::owner_all);
-    }
     EXPECT_EQ(Printed("cd '" + started.string() + "' && PATH='" + bin.string() + "':\"$PATH\" HOLDER='" +
                       holder.string() + "' QAV5_NO_INSTALL=1 CMAKE_OK=1 '" + (tree / "tools/run-demo").string() +
                       "' --root card --script look.txt 2>&1; echo $?"),

@@ -69,8 +69,7 @@ public:
     void Close()
     {
         pid_t pid = 0;
-        std::ifstream(m_pidFile) >> pid;
-        if (pid > 0 && !ended) ::kill(pid, SIGTERM);
+        if (std::ifstream(m_pidFile) >> pid && pid > 0 && !ended) ::kill(pid, SIGTERM);
     }
     // Asks it to close and waits for its end; its exit status.
     int Closed()

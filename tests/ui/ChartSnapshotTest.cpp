@@ -104,46 +104,32 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
             ring = at(cx - 3, cy + dy) == kKeyPoints || at(cx + 2, cy + dy) == kKeyPoints;
         EXPECT_TRUE(ring) << k;
     }
-    // A grid line in grey, and labels: x values along the top strip, the
-    // y values down the left one, the units.
+    // A grid line in grey; the labels follow.
     const int gridX =
         COwnerChart::ToPixel(chart.m_plot.left + chart.m_xGridPhase + 2 * chart.m_xGridStep * chart.m_xScale);
     EXPECT_EQ(at(gridX, chart.m_plot.top + 40), 0x808080u);
-    auto inkIn = [&](const RECT& r) {
-        int n = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                if (IsDark(at(x, y))) ++n;
-        return n;
-    };
-    EXPECT_GT(inkIn(RECT{chart.m_plot.left + 20, chart.m_topStrip.top, chart.m_plot.right, chart.m_topStrip.top + 10}),
-              10);
-    EXPECT_GT(inkIn(RECT{chart.m_leftStrip.left, chart.m_plot.top + 20, chart.m_leftStrip.right - 9,
-                         chart.m_plot.bottom}),
-              10);
-    // No label of either axis is cut where the window ends and its scroll strips begin: at every zoom, at the
-    // content's start, scrolled a line right, then down, none has ink on the window's edges, and some show.
+    // The labels, x values along the top strip and y values down the left one (axis 1 and 0), show, and none
+    // is cut where the window ends and its scroll strips begin: at every zoom, at the content's start, scrolled
+    // a line right, then down, none has ink on the window's edges.
     for (int zoom = 1; zoom <= 8; zoom *= 2, chart.ZoomIn(1, FALSE), chart.ZoomOut(1, TRUE))
         for (const int line : {0, 1, 2}) {
             if (line != 2) chart.OnHScroll(line ? SB_LINEDOWN : SB_PAGEUP);
             if (line != 1) chart.OnVScroll(line ? SB_LINEDOWN : SB_PAGEUP);
-            const RECT view{-chart.m_paintOffsetX, -chart.m_paintOffsetY, chart.m_client.right - chart.m_paintOffsetX,
-                            chart.m_client.bottom - chart.m_paintOffsetY};
+            const RECT v{-chart.m_paintOffsetX, -chart.m_paintOffsetY, chart.m_client.right - chart.m_paintOffsetX,
+                         chart.m_client.bottom - chart.m_paintOffsetY};
             // The left axis's labels clear of its ticks, the top axis's above them, both to the content's end.
             const RECT& l = chart.m_leftStrip;
             const RECT& t = chart.m_topStrip;
-            for (const bool left : {true, false}) {
-                const RECT labels = left ? RECT{l.left, l.top, l.right - 9, chart.m_content.bottom}
-                                         : RECT{t.left, t.top, chart.m_content.right, t.top + 10};
-                int onEdge = 0, inside = 0;
-                for (int y = std::max(labels.top, view.top); y < std::min(labels.bottom, view.bottom); ++y)
-                    for (int x = std::max(labels.left, view.left); x < std::min(labels.right, view.right); ++x)
-                        if (IsDark(Buffer(chart, x, y)))
-                            ++(x == view.left || x + 1 == view.right || y == view.top || y + 1 == view.bottom ? onEdge
-                                                                                                              : inside);
-                const char* axis = left ? "left" : "top";
-                EXPECT_EQ(onEdge, 0) << "zoom " << zoom << ", line " << line << ": a " << axis << "-axis label cut";
-                EXPECT_GT(inside, line ? -1 : 10) << "zoom " << zoom << ": no " << axis << "-axis label";
+            const RECT axes[2] = {{l.left, l.top, l.right - 9, chart.m_content.bottom},
+                                  {t.left, t.top, chart.m_content.right, t.top + 10}};
+            for (int a = 0; a < 2; ++a) {
+                int ink[2] = {0, 0};  // inside the window, on its edges
+                for (int y = std::max(axes[a].top, v.top); y < std::min(axes[a].bottom, v.bottom); ++y)
+                    for (int x = std::max(axes[a].left, v.left); x < std::min(axes[a].right, v.right); ++x)
+                        ink[x == v.left || x + 1 == v.right || y == v.top || y + 1 == v.bottom] +=
+                            IsDark(Buffer(chart, x, y));
+                EXPECT_EQ(ink[1], 0) << "zoom " << zoom << ", line " << line << ": a label cut, axis " << a;
+                EXPECT_GT(ink[0], line ? -1 : 10) << "zoom " << zoom << ": no label, axis " << a;
             }
         }
     // Nothing of the profile leaks out of the plot into the label strips.
