@@ -305,6 +305,9 @@ void CJournalViewDlg::CreateResultList()
                         kResultPlace.right - kResultPlace.left, kResultPlace.bottom - kResultPlace.top, FALSE, TRUE);
     m_resultList.SetTextColor(JOURNAL_BLACK);
     m_resultList.SetFont(m_font);
+    RECT window{}, client{};
+    if (GetWindowRect(m_resultList.m_hWnd, &window) && GetClientRect(m_resultList.m_hWnd, &client))
+        m_resultFrame = (window.bottom - window.top) - client.bottom;
     if (m_disc) {
         m_resultList.InsertColumn(0, u"", LVCFMT_LEFT, kDiscResultColumns[0], 0);
         m_resultList.InsertColumn(1, m_language.GetText(kTextUnitsHeader), LVCFMT_LEFT, kDiscResultColumns[1], 1);
@@ -360,12 +363,8 @@ void CJournalViewDlg::FillResultList()
     int rowHeight = 16;
     if (m_tableCount > 0 && SendMessageW(m_resultList.m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)))
         rowHeight = item.bottom - item.top;
-    RECT window{}, client{};
-    GetWindowRect(m_resultList.m_hWnd, &window);
-    GetClientRect(m_resultList.m_hWnd, &client);
-    const int frame = (window.bottom - window.top) - client.bottom;
     const int maxHeight = kResultPlace.bottom - kResultPlace.top;
-    int height = m_tableCount > 0 ? rowHeight * m_tableCount + frame : 0;
+    int height = m_tableCount > 0 ? rowHeight * m_tableCount + m_resultFrame : 0;
     if (height > maxHeight) height = maxHeight;
     m_resultList.Move(kResultPlace.left, kResultPlace.top, kResultPlace.right - kResultPlace.left, height);
 }

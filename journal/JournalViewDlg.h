@@ -246,6 +246,9 @@ private:
 
     ResultRow m_tableRows[RESULT_TABLE_ROWS] = {};
     int m_tableCount = 0;
+    // The results table's frame (its height less its client's), measured at
+    // its full height: an emptied table has no client to measure it by.
+    int m_resultFrame = 0;
     JournalFilterKeys m_filterKeys{};
     int m_mode = 0;          // 0 list mode, 1 record mode
     int m_view = 1;          // 1 profile view, 0 deviation view

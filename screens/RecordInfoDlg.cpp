@@ -9,7 +9,6 @@ WCHAR g_enteredText[ENTERED_TEXT_CHARS] = {};
 
 namespace {
 
-constexpr BYTE kDiscDevice = 4;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kOkCaptionHeight = 18;
 

@@ -25,6 +25,8 @@ constexpr int kTextChars = 150;
 // made its window; the second copy waits this long for it.
 constexpr int kFindTries = 40;
 constexpr DWORD kFindPauseMs = 50;
+// A copy woken to end stops its threads first; it is given this long.
+constexpr int kEndTries = 600;
 
 StartOutcome s_outcome = StartOutcome::Failed;
 
@@ -33,24 +35,25 @@ void RepaintOwner(HWND owner)
     if (owner && IsWindow(owner)) InvalidateRect(owner, nullptr, FALSE);
 }
 
-void BringOtherCopyToFront(LPCWSTR className, LPCWSTR title)
+// What became of the copy that holds the card.
+enum class OtherCopy { BroughtToFront, Woken, ShowsNoWindow };
+
+OtherCopy BringOtherCopyToFront(LPCWSTR className, LPCWSTR title)
 {
     for (int i = 0; i < kFindTries; ++i) {
         if (HWND other = FindWindowW(className, title)) {
             // The lowest bit brings the window's owned screens along.
             SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(other) | 1));
-            return;
+            return OtherCopy::BroughtToFront;
         }
         Sleep(kFindPauseMs);
     }
     // The other copy shows no window: it is asleep after closing its
     // windows, or ending. The operator learns why nothing came up.
-    if (qplat::WakeOtherCopy(className))
-        std::fprintf(stderr, "Qav5_PA: another copy of the program was asleep on this card and has been woken; "
-                             "not starting a second one\n");
-    else
-        std::fprintf(stderr, "Qav5_PA: another copy of the program holds this card but shows no window; "
-                             "not starting a second one\n");
+    if (qplat::WakeOtherCopy(className)) return OtherCopy::Woken;
+    std::fprintf(stderr, "Qav5_PA: another copy of the program holds this card but shows no window; "
+                         "not starting a second one\n");
+    return OtherCopy::ShowsNoWindow;
 }
 
 // Whether `path` is a folder; where it is none, *refused tells a path the
@@ -119,6 +122,27 @@ namespace {
 
 bool s_claimedBeforeScreen = false;
 
+// The claim on the device root: the single-copy lock, else the window check
+// alone. CannotClaim only when neither guard can be had (said then).
+qplat::InstanceClaim TakeClaim(LPCWSTR className)
+{
+    // The claim is held for the life of the process, so two copies started at
+    // once cannot both pass the check.
+    std::string why;
+    qplat::InstanceClaim claim = qplat::ClaimProgramInstance(className, &why);
+    if (claim != qplat::InstanceClaim::CannotClaim) return claim;
+    // A card whose platform folder cannot be written is no sign of a second
+    // copy. The window check is then the only guard, taken now: without it
+    // two copies could write one card.
+    std::string guardWhy;
+    claim = qplat::ClaimMainWindowName(className, &guardWhy);
+    if (claim == qplat::InstanceClaim::CannotClaim)
+        std::fprintf(stderr, "Qav5_PA: %s, and %s: not starting\n", why.c_str(), guardWhy.c_str());
+    if (claim == qplat::InstanceClaim::Claimed)
+        std::fprintf(stderr, "Qav5_PA: %s; only the window check keeps a second copy away\n", why.c_str());
+    return claim;
+}
+
 // The program's claim on the device root: Started when this copy holds it.
 StartOutcome ClaimCard(HINSTANCE instance)
 {
@@ -126,28 +150,25 @@ StartOutcome ClaimCard(HINSTANCE instance)
     WCHAR className[kTextChars] = {};
     LoadStringW(instance, IDS_APP_TITLE, title, kTextChars);
     LoadStringW(instance, IDS_APP_CLASS, className, kTextChars);
-    // The claim is held for the life of the process, so two copies started at
-    // once cannot both pass the check.
-    std::string why;
-    qplat::InstanceClaim claim = qplat::ClaimProgramInstance(className, &why);
-    if (claim == qplat::InstanceClaim::CannotClaim) {
-        // A card whose platform folder cannot be written is no sign of a
-        // second copy. The window check is then the only guard, taken now:
-        // without it two copies could write one card.
-        std::string guardWhy;
-        claim = qplat::ClaimMainWindowName(className, &guardWhy);
-        if (claim == qplat::InstanceClaim::CannotClaim) {
-            std::fprintf(stderr, "Qav5_PA: %s, and %s: not starting\n", why.c_str(), guardWhy.c_str());
-            return StartOutcome::Unguarded;
+    qplat::InstanceClaim claim = TakeClaim(className);
+    if (claim == qplat::InstanceClaim::HeldByAnother) {
+        if (BringOtherCopyToFront(className, title) != OtherCopy::Woken) return StartOutcome::AnotherInstance;
+        // The copy woke to end, as its power key asked: the one who started
+        // this copy wants a program, so this one starts once that one is gone.
+        for (int i = 0; i < kEndTries && claim == qplat::InstanceClaim::HeldByAnother; ++i) {
+            Sleep(kFindPauseMs);
+            claim = TakeClaim(className);
+        }
+        if (claim == qplat::InstanceClaim::HeldByAnother) {
+            std::fprintf(stderr, "Qav5_PA: another copy of the program was asleep on this card and has been woken, "
+                                 "but it did not end; not starting a second one\n");
+            return StartOutcome::AnotherInstance;
         }
         if (claim == qplat::InstanceClaim::Claimed)
-            std::fprintf(stderr, "Qav5_PA: %s; only the window check keeps a second copy away\n", why.c_str());
+            std::fprintf(stderr, "Qav5_PA: another copy of the program was asleep on this card; it has been woken "
+                                 "and has ended, so this one starts\n");
     }
-    if (claim == qplat::InstanceClaim::HeldByAnother) {
-        BringOtherCopyToFront(className, title);
-        return StartOutcome::AnotherInstance;
-    }
-    return StartOutcome::Started;
+    return claim == qplat::InstanceClaim::Claimed ? StartOutcome::Started : StartOutcome::Unguarded;
 }
 
 }  // namespace

@@ -334,6 +334,7 @@ void COwnerChart::OnSize()
         m_minScrollY = std::min<LONG>(0, m_client.bottom - m_content.bottom);
         ClampOffsets();
         SetScrollBars(TRUE, TRUE);
+        RedrawAxes();
     }
 }
 
@@ -390,10 +391,7 @@ void COwnerChart::Redraw()
 {
     if (!m_hMemDC) return;
     DrawPlot();
-    DrawTopAxis();
-    DrawBottomAxis();
-    DrawLeftAxis();
-    DrawUnitLabel();
+    RedrawAxes();
 }
 
 void COwnerChart::Refresh()

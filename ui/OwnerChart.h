@@ -103,6 +103,12 @@ public:
     void DrawBottomAxis();
     void DrawLeftAxis();
     void DrawUnitLabel();
+    // The strips cleared and their ticks and labels drawn again, for the
+    // part of the content the window shows now (after a scroll).
+    void RedrawAxes();
+    // Whether the window shows all of `ink` (content coordinates) at the
+    // current scroll offsets: a label it would cut is left out.
+    bool Shown(const RECT& ink) const;
     void DrawHorzTick(HDC hdc, int x0, int x1, int y);
     void DrawVertTick(HDC hdc, int x, int y0, int y1);
     void Draw3DRect(HDC hdc, const RECT* rect, COLORREF color, BOOL raised);

@@ -199,6 +199,28 @@ void COwnerChart::DrawSeries(int series)
     DeleteObject(pen);
 }
 
+void COwnerChart::RedrawAxes()
+{
+    if (!m_hMemDC) return;
+    HBRUSH back = CreateSolidBrush(m_backColor);
+    for (const RECT* strip : {&m_topStrip, &m_bottomStrip, &m_leftStrip, &m_rightStrip})
+        FillRect(m_hMemDC, strip, back);
+    DeleteObject(back);
+    DrawTopAxis();
+    DrawBottomAxis();
+    DrawLeftAxis();
+    DrawUnitLabel();
+}
+
+bool COwnerChart::Shown(const RECT& ink) const
+{
+    // The window shows a client's size of the content from the scroll offsets on; scrolled or zoomed, a label
+    // there may lie across its edge, where the scroll strips begin.
+    const LONG left = -m_paintOffsetX, top = -m_paintOffsetY;
+    return ink.left >= left && ink.top >= top && ink.right <= left + (m_client.right - m_client.left) &&
+           ink.bottom <= top + (m_client.bottom - m_client.top);
+}
+
 void COwnerChart::DrawHorzTick(HDC hdc, int x0, int x1, int y)
 {
     HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_PEN));
@@ -226,7 +248,7 @@ void COwnerChart::DrawBottomAxis()
     const RECT& strip = m_bottomStrip;
     if (m_yDownwardShifted) {
         RECT r{strip.left, strip.top + 5, strip.left + m_yUnitWidth, strip.top + 5 + labelHeight};
-        DrawTextW(dc, m_yUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
+        if (Shown(r)) DrawTextW(dc, m_yUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
         return;
     }
     const int n = LineCount(m_xDivisions, m_xZoom);
@@ -245,8 +267,10 @@ void COwnerChart::DrawBottomAxis()
         if (left <= strip.left) continue;
         RECT r{left, strip.top + 6, ToPixel(left + p - 5.0), strip.top + 6 + labelHeight};
         WCHAR text[64];
-        FormatAxisNumber(text, 64, value, m_labelDecimals);
-        DrawTextW(dc, text, -1, &r, DT_VCENTER | DT_SINGLELINE);
+        const int length = FormatAxisNumber(text, 64, value, m_labelDecimals);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, length, &size);
+        if (Shown(RECT{left, r.top, left + size.cx, r.bottom})) DrawTextW(dc, text, -1, &r, DT_VCENTER | DT_SINGLELINE);
     }
 }
 
@@ -259,7 +283,7 @@ void COwnerChart::DrawTopAxis()
     const RECT& strip = m_topStrip;
     if (!m_yDownwardShifted) {
         RECT r{strip.left + 5, strip.top + 3, strip.left + 5 + m_yUnitWidth, strip.top + 3 + labelHeight};
-        DrawTextW(dc, m_yUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
+        if (Shown(r)) DrawTextW(dc, m_yUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
         return;
     }
     const int n = LineCount(m_xDivisions, m_xZoom);
@@ -287,8 +311,9 @@ void COwnerChart::DrawTopAxis()
         const LONG textLeft = r.left + (r.right - r.left - size.cx) / 2;
         const LONG overflow = textLeft + size.cx - strip.right;
         if (overflow > 0) OffsetRect(&r, -overflow, 0);
-        if (textLeft - std::max<LONG>(overflow, 0) < previousEnd) continue;
-        previousEnd = textLeft - std::max<LONG>(overflow, 0) + size.cx + 2;
+        const LONG inkLeft = textLeft - std::max<LONG>(overflow, 0);
+        if (inkLeft < previousEnd || !Shown(RECT{inkLeft, r.top, inkLeft + size.cx, r.bottom})) continue;
+        previousEnd = inkLeft + size.cx + 2;
         DrawTextW(dc, text, -1, &r, DT_CENTER | DT_SINGLELINE);
     }
 }
@@ -320,8 +345,11 @@ void COwnerChart::DrawLeftAxis()
         }
         RECT r{strip.left + 4, top, strip.right - 2, top + labelHeight};
         WCHAR text[64];
-        FormatAxisNumber(text, 64, value, m_labelDecimals);
-        DrawTextW(dc, text, -1, &r, DT_RIGHT | DT_SINGLELINE);
+        const int length = FormatAxisNumber(text, 64, value, m_labelDecimals);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, length, &size);
+        if (Shown(RECT{r.right - size.cx, top, r.right, r.bottom}))
+            DrawTextW(dc, text, -1, &r, DT_RIGHT | DT_SINGLELINE);
     }
 }
 
@@ -337,7 +365,8 @@ void COwnerChart::DrawUnitLabel()
         r = RECT{strip.left + 4, strip.top + 15, strip.right - 2, strip.top + 15 + labelHeight};
     else
         r = RECT{strip.left + 1, strip.bottom - 3 - labelHeight, strip.right - 3, strip.bottom - 3};
-    DrawTextW(dc, m_xUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
+    if (Shown(RECT{r.left, r.top, r.left + m_xUnitWidth, r.bottom}))
+        DrawTextW(dc, m_xUnit, -1, &r, DT_VCENTER | DT_SINGLELINE);
 }
 
 void COwnerChart::Draw3DRect(HDC hdc, const RECT* rect, COLORREF color, BOOL raised)

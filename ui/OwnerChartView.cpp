@@ -276,6 +276,7 @@ void COwnerChart::ScrollBy(bool horizontal, int code, WPARAM wParam)
     paint = offset;
     info.nPos = -offset;
     if (m_hWnd) SetScrollInfo(m_hWnd, horizontal ? SB_HORZ : SB_VERT, &info, TRUE);
+    RedrawAxes();
     Refresh();
 }
 
@@ -328,6 +329,7 @@ void COwnerChart::OnMouseMove(LPARAM lParam)
         m_hScroll.nPos = -m_scrollOffsetX;
         if (m_hWnd) SetScrollInfo(m_hWnd, SB_HORZ, &m_hScroll, TRUE);
     }
+    RedrawAxes();
     Refresh();
 }
 

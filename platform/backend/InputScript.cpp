@@ -4,9 +4,11 @@
 // ends the program all the same: a headless run must never wait for ever.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -241,7 +243,15 @@ void ClearInputScript()
 bool LoadInputScript(const std::string& hostPath, std::string* error)
 {
     auto fail = [&](const std::string& why) {
-        if (error) *error = "cannot read the script " + hostPath + ": " + why;
+        // A relative name is looked for in the folder the program was started
+        // in, which the one who started it may not have had in mind.
+        std::string where = hostPath;
+        if (hostPath.rfind('/', 0) != 0) {
+            char* folder = ::getcwd(nullptr, 0);
+            where += folder ? " (looked for in " + std::string(folder) + ")" : " (in an unknown folder)";
+            std::free(folder);
+        }
+        if (error) *error = "cannot read the script " + where + ": " + why;
         return false;
     };
     struct stat st {};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/WinKernel.h"
+#include "platform/WinText.h"
 #include "platform/WinUser.h"
 #include "platform/backend/BackendInternal.h"
 #include "platform/user/UserInternal.h"
@@ -134,7 +135,7 @@ public:
     {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
-        if (qplat::user::g_raiseRequested.exchange(false) && window_) SDL_RaiseWindow(window_);
+        if (qplat::user::g_raiseRequested.exchange(false) && window_) Raise();
         DWORD now = GetTickCount();
         unsigned version = qplat::backend::ScreenVersion();
         // Contexts kept open (a chart's own DC) draw without telling anyone,
@@ -153,6 +154,19 @@ public:
     }
 
 private:
+    // The window brought to the front takes the keyboard along, as on the
+    // handheld. A window manager hands it over with the raise; without one
+    // (a bare X server) the keys would stay with the window that had them,
+    // and go nowhere once that one closed.
+    void Raise()
+    {
+        SDL_RaiseWindow(window_);
+        if (SDL_SetWindowInputFocus(window_) != 0)
+            OutputDebugStringW(
+                qplat::FromUtf8(std::string("the window in front could not take the keyboard: ") + SDL_GetError())
+                    .c_str());
+    }
+
     // Where the screen stands in the window as it is now (the window manager
     // may have given it another size than asked for).
     void Place()

@@ -607,7 +607,7 @@ TEST_F(ToleranceEditor, MakeCurrentThatCannotSaveMovesNoMark)
         std::u16string message;
         std::vector<std::u16string> marks;
         int current = -1;
-        Run({[fail](HWND dlg) {
+        Run({[fail = fail](HWND dlg) {
                  TapCell(SetList(dlg), 0, 0);
                  fail(0);
              },

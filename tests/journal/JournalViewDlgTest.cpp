@@ -190,7 +190,7 @@ TEST_F(JournalView, AFilterListsTheMatchingRecordsThroughTheRowMapAndMarksItsCol
     EXPECT_TRUE(resetEnabled);
 }
 
-TEST_F(JournalView, DeletingWhileFilteredRemovesTheRecordTheRowShows)
+TEST_F(JournalView, DeletingWhileFilteredRemovesTheRecordTheRowShowsAndTheResetListShowsValuesWhole)
 {
     WriteParams(WheelParams(u"J1"));
     const auto records = ThreeWheels();
@@ -206,15 +206,19 @@ TEST_F(JournalView, DeletingWhileFilteredRemovesTheRecordTheRowShows)
                            [&](HWND d) {
                                EXPECT_EQ(screen->RowCount(), 1);
                                EXPECT_EQ(screen->SelectedRow(), 0);
-                               PostCommand(d, View::kFilterResetId);
+                               PostCommand(d, View::kDeleteId);
                            },
+                           Answer(true), [](HWND d) { PostCommand(d, View::kFilterResetId); },
+                           // The table emptied with the filter's last record holds the next one's values whole.
                            AndClose([&](HWND d) {
-                               EXPECT_EQ(screen->RowCount(), 2);
-                               EXPECT_EQ(CellText(RecordList(d), 1, 1), u"Car B");
+                               EXPECT_EQ(screen->RowCount(), 1);
+                               EXPECT_EQ(CellText(RecordList(d), 0, 1), u"Car B");
+                               EXPECT_EQ(SendMessageW(ResultList(d), LVM_GETCOUNTPERPAGE, 0, 0),
+                                         RowCount(ResultList(d)));
                            })}})));
     EXPECT_EQ(question, Text(50017));
-    // Exactly the other records, byte for byte, in their order.
-    EXPECT_EQ(root.ReadFile(JournalPath(u"J1")), Bytes(records[0]) + Bytes(records[1]));
+    // Exactly the other record, byte for byte.
+    EXPECT_EQ(root.ReadFile(JournalPath(u"J1")), Bytes(records[1]));
 }
 
 TEST_F(JournalView, ADeletionNeedsASelectionAndAYes)

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/HeldCall.h"
@@ -176,6 +177,8 @@ TEST_F(HeadlessScript, BadScriptsAreRefusedWithTheirLine)
          {"tap 1\n", "tap 1 2 3\n", "wait -5\n", "wait soon\n", "snapshot\n", "power key now\n", "close 1\n"})
         EXPECT_FALSE(qplat::SetInputScript(bad, &error)) << bad;
     EXPECT_FALSE(qplat::LoadInputScript(root.Path() + "/missing.txt", &error));
+    EXPECT_FALSE(qplat::LoadInputScript("missing.txt", &error));
+    EXPECT_NE(error.find("missing.txt (looked for in " + std::filesystem::current_path().string() + ")"), error.npos);
     EXPECT_FALSE(qplat::SetInputScript("power switch\n", &error));
     EXPECT_NE(error.find("switch"), std::string::npos);
     // The stylus only touches the screen.

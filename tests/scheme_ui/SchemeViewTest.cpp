@@ -355,7 +355,7 @@ TEST_F(SchemeViewTest, RecordPanelDrawsEachValueWithinItsField)
 
     int withTime = 0, without = 0;
     for (auto [r, right] : {std::pair{record.get(), &withTime}, std::pair{bounded.get(), &without}}) {
-        Show([&](HWND w, HDC dc) { view->DrawRecordPanel(w, dc, *r, TRUE, TRUE, 20, 20, 6, 14, 14); });
+        Show([&, r = r](HWND w, HDC dc) { view->DrawRecordPanel(w, dc, *r, TRUE, TRUE, 20, 20, 6, 14, 14); });
         *right = RightmostNonWhite(20, 33, 122, 270);
     }
     Snapshot("scheme_record_panel.png");

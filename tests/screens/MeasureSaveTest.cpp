@@ -716,7 +716,7 @@ TEST_F(MeasureSave, AJournalHeldBackByACutOffSaveRefusesASingleSave)
     AppendQav(*Position(u"W5", u"0"));
     const std::string before = JournalBytes(u"qav");
     const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\test.qav");
-    ASSERT_TRUE(qtest::CutOffSave(journal, [this] {
+    ASSERT_TRUE(qtest::CutOffSave(journal, [] {
         CDBJournalQav().AppendPair(u"test", Position(u"W1", u"0").get(), Position(u"W1", u"1").get());
     }));
     const fs::path rollBack = journal.string() + ".undo";

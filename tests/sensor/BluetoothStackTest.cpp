@@ -214,7 +214,7 @@ TEST_F(BluetoothStackTest, ConcurrentWritersKeepEveryEntry)
 {
     std::vector<std::thread> writers;
     for (int t = 0; t < 8; ++t) {
-        writers.emplace_back([this, t] {
+        writers.emplace_back([t] {
             for (int i = 0; i < 5; ++i)
                 qplat::AddNeighbour(Device(static_cast<BT_ADDR>(t * 100 + i + 1), "LX412 00000"));
         });

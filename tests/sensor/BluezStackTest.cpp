@@ -22,7 +22,6 @@ namespace {
 constexpr BT_ADDR kGauge = 0x00126F000001ULL;
 constexpr BT_ADDR kHead = 0x00126F000002ULL;
 constexpr BT_ADDR kGone = 0x00126F000003ULL;
-constexpr BT_ADDR kCached = 0x00126F000009ULL;
 
 using Found = std::vector<std::pair<BT_ADDR, std::u16string>>;
 // An inquiry's result and the devices it found, each named when it differs.

@@ -383,18 +383,27 @@ TEST_F(DemoCardRun, ASecondRunKeepsWhatTheOperatorChose)
 
 // install-deps asks apt-get only for what dpkg lacks (a second start needs no network nor root);
 // run-demo takes --root as the demo's root, refuses a second one before it installs or builds,
-// and hands over to a program on that root. dpkg-query, apt-get, sudo and cmake are stand-ins.
+// and hands over to a program on that root; both tools answer --help first. dpkg-query, apt-get,
+// sudo and cmake are stand-ins, and the programs run-demo starts.
 TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
 {
-    const fs::path bin = dir / "bin";
-    fs::create_directories(bin);
+    // The stand-ins, and a copy of run-demo among stand-ins for the programs it starts.
+    const fs::path bin = dir / "bin", tree = dir / "tree";
+    fs::create_directories(tree / "tools");
+    fs::copy_file(fs::path(QAV5_SOURCE_DIR) / "tools/run-demo", tree / "tools/run-demo");
     for (const auto& [name, body] : std::map<std::string, std::string>{
-             {"dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
-             {"apt-get", "echo apt-get \"$@\""},
-             {"sudo", "exec \"$@\""},
-             {"cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"}}) {
-        std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
-        fs::permissions(bin / name, fs::perms::owner_all);
+             {"bin/dpkg-query", "case \" $MISSING \" in *\" $3 \"*) exit 1;; esac; printf installed"},
+             {"bin/apt-get", "echo apt-get \"$@\""},
+             {"bin/sudo", "exec \"$@\""},
+             {"bin/cmake", "echo cmake; [ -n \"$CMAKE_OK\" ]"},
+             {"tree/build/demo/tools/democard/democard", ""},
+             {"tree/build/demo/tools/sensorsim/sensorsim", "echo $$ $PPID >\"$HOLDER\"; echo /dev/pts/9; kill -9 $$"},
+             // It ends once the simulator, and a process that held it (not run-demo itself), have ended.
+             {"tree/build/demo/shell/Qav5_PA", "for p in $(cat \"$HOLDER\"); do while [ $p != $PPID ] && kill -0 $p "
+                                               "2>/dev/null; do sleep 0.01; done; done; pwd; echo \"$@\""}}) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(dir / name, fs::perms::owner_all);
     }
     auto run = [&](const std::string& command) {
         return Printed("PATH='" + bin.string() + "':\"$PATH\" QAV5_ROOT='" + (dir / "other").string() + "' " +
@@ -415,6 +424,22 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
     ::close(lock);
     EXPECT_NE(handed.find("run-demo: a program runs on " + held + " already: handing over to it\n"), handed.npos)
         << handed;
+    // --help is answered before anything is installed or built.
+    for (const std::string tool : {"tools/run-demo", "tools/run-tests"}) {
+        const std::string help = run("MISSING=xvfb " + tool + " --help");
+        EXPECT_TRUE(help.rfind("usage: " + tool + " ", 0) == 0 && help.find("install") == help.npos &&
+                    help.find("\ncmake\n") == help.npos && help.find("\n0\n") + 3 == help.size()) << help;
+    }
+    // The copy started from another folder: the program runs there with the arguments given, and a simulator
+    // killed meanwhile is said in words, not in a notice of bash's.
+    const fs::path started = fs::canonical(dir) / "started", holder = dir / "holder";
+    fs::create_directories(started);
+    EXPECT_EQ(Printed("cd '" + started.string() + "' && PATH='" + bin.string() + "':\"$PATH\" HOLDER='" +
+                      holder.string() + "' QAV5_NO_INSTALL=1 CMAKE_OK=1 '" + (tree / "tools/run-demo").string() +
+                      "' --root card --script look.txt 2>&1; echo $?"),
+              "cmake\ncmake\nsimulated laser head on /dev/pts/9\n" + started.string() + "\n--root " +
+                  started.string() + "/card --script look.txt\n"
+                  "run-demo: the simulated laser head had ended before the demo (status 137)\n0\n");
 }
 
 // The README's example sessions, word for word, from the top folder of the
@@ -483,20 +508,19 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
         }
     }
     EXPECT_FALSE(sim) << "a simulator the README leaves running";
-    // The simulator's talkative example prints what the tools' reference shows, up to a session's requests.
+    // The simulator's talkative example prints what the tools' reference shows, and, with the program run
+    // on its card, the session's first requests.
     const std::vector<ReadmeStep> verbose = ReadmeSessions("## Tools");
     ASSERT_EQ(verbose.size(), 1u);
-    ASSERT_GE(verbose[0].output.size(), 3u) << verbose[0].command;
+    ASSERT_GE(verbose[0].output.size(), 4u) << verbose[0].command;
     SimProcess talking({"-c", "cd '" + here + "' && exec " + inHere(verbose[0].command)}, "/bin/sh");
     const std::string& device = verbose[0].output[0];
     EXPECT_EQ(0u, talking.Path().rfind(device.substr(0, device.rfind('/') + 1), 0)) << talking.Path();
-    // The address's last three bytes come from the simulator's process id.
-    std::string added = talking.ReadLine(), shown = inHere(verbose[0].output[1]);
-    const size_t address = shown.find(" 00:12:6f:") + 10;
-    ASSERT_LT(address, shown.size()) << shown;
-    if (added.size() > address + 8) shown.replace(address, 8, added.substr(address, 8));
-    EXPECT_EQ(added, shown);
-    EXPECT_EQ(talking.ReadLine(), verbose[0].output[2]);
+    for (size_t i = 1; i < verbose[0].output.size(); ++i) {
+        if (i == 3) Printed("cd '" + here + "' && " + inHere("build/demo/shell/Qav5_PA --headless --root /tmp/qav5-root"
+                                                             " --script measure.txt") + " 2>&1");
+        EXPECT_EQ(talking.ReadLine(), inHere(verbose[0].output[i]));
+    }
     EXPECT_EQ(0, talking.Stop());
     // Both examples, each with its card and its script.
     for (const char* command : {"democard --root /tmp/qav5-root --data data", "cat look.txt", "cat measure.txt",

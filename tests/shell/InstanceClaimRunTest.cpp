@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,8 +69,7 @@ public:
     void Close()
     {
         pid_t pid = 0;
-        std::ifstream(m_pidFile) >> pid;
-        if (pid > 0 && !ended) ::kill(pid, SIGTERM);
+        if (std::ifstream(m_pidFile) >> pid && pid > 0 && !ended) ::kill(pid, SIGTERM);
     }
     // Asks it to close and waits for its end; its exit status.
     int Closed()
@@ -159,10 +157,11 @@ TEST_F(InstanceClaimRun, ASecondCopyHandsOverBeforeItOpensAWindow)
     EXPECT_EQ(first.Closed(), 0) << first.err;
 }
 
-TEST_F(InstanceClaimRun, ASecondStartWakesACopyAsleepWithoutAWindowAndSaysSo)
+TEST_F(InstanceClaimRun, ASecondStartWakesACopyAsleepWithoutAWindowAndStartsOnceItHasEnded)
 {
     // The start screen's power key closes the program's windows, then the
-    // device sleeps; the program ends once it is woken.
+    // device sleeps; the program ends once it is woken, and the second copy
+    // runs in its place.
     const fs::path asleep = dir / "asleep.png", secondShot = dir / "second.png";
     std::string err;
     BackgroundCopy first(*this,
@@ -171,10 +170,9 @@ TEST_F(InstanceClaimRun, ASecondStartWakesACopyAsleepWithoutAWindowAndSaysSo)
                          dir / "first.pid");
     ASSERT_TRUE(qtest::AwaitFile(asleep)) << "the first copy did not fall asleep";
     EXPECT_EQ(Run("wait 300\nsnapshot " + secondShot.string() + "\nquit\n", err, "second"), 0) << err;
-    EXPECT_FALSE(fs::exists(secondShot)) << "no second copy ran";
-    EXPECT_NE(err.find("has been woken"), std::string::npos) << err;
-    for (int i = 0; i < 6000 && !first.ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(first.ended) << "the woken copy ends as its power key asked";
+    EXPECT_TRUE(fs::exists(secondShot)) << "the second copy did not start: " << err;
+    EXPECT_NE(err.find("has been woken and has ended"), std::string::npos) << err;
+    EXPECT_EQ(first.Closed(), 0) << first.err;
 }
 
 TEST_F(InstanceClaimRun, AReadOnlyRootIsSaidAndTheProgramRuns)

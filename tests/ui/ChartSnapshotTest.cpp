@@ -2,6 +2,7 @@
 // (head coordinates in millimetres, depth drawn downward, white background),
 // checked on the composed screen with pixel probes. The snapshot is also
 // written next to the build for a person to look at.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,35 +104,34 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
             ring = at(cx - 3, cy + dy) == kKeyPoints || at(cx + 2, cy + dy) == kKeyPoints;
         EXPECT_TRUE(ring) << k;
     }
-    // A grid line in grey, and labels: x values along the top strip, the
-    // y values down the left one, the units.
+    // A grid line in grey; the labels follow.
     const int gridX =
         COwnerChart::ToPixel(chart.m_plot.left + chart.m_xGridPhase + 2 * chart.m_xGridStep * chart.m_xScale);
     EXPECT_EQ(at(gridX, chart.m_plot.top + 40), 0x808080u);
-    auto inkIn = [&](const RECT& r) {
-        int n = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                if (IsDark(at(x, y))) ++n;
-        return n;
-    };
-    EXPECT_GT(inkIn(RECT{chart.m_plot.left + 20, chart.m_topStrip.top, chart.m_plot.right, chart.m_topStrip.top + 10}),
-              10);
-    EXPECT_GT(inkIn(RECT{chart.m_leftStrip.left, chart.m_plot.top + 20, chart.m_leftStrip.right - 9,
-                         chart.m_plot.bottom}),
-              10);
-    // Every top-axis label whole at every zoom, the last ("140") too: no ink under the scroll bar, and
-    // the rightmost run of ink in the back buffer (the whole content) as wide as that label.
-    SIZE last{};
-    ASSERT_TRUE(GetTextExtentPoint32W(chart.m_hMemDC, u"140", 3, &last));
-    for (int zoom = 1; zoom <= 4; zoom *= 2, chart.ZoomIn(1, TRUE)) {
-        int inkRight = -1, inkLeft = -1;
-        for (int x = chart.m_content.right - 1; x >= chart.m_topStrip.left && (inkLeft < 0 || x > inkLeft - 4); --x)
-            for (int y = chart.m_topStrip.top; y < chart.m_topStrip.top + 10; ++y)
-                if (IsDark(Buffer(chart, x, y))) inkLeft = x, inkRight = inkRight < 0 ? x : inkRight;
-        EXPECT_LE(inkRight, chart.m_topStrip.right) << "zoom " << zoom << ": a label under the scroll bar";
-        EXPECT_GE(inkRight - inkLeft + 3, last.cx) << "zoom " << zoom << ": the last label is cut";
-    }
+    // The labels, x values along the top strip and y values down the left one (axis 1 and 0), show, and none
+    // is cut where the window ends and its scroll strips begin: at every zoom, at the content's start, scrolled
+    // a line right, then down, none has ink on the window's edges.
+    for (int zoom = 1; zoom <= 8; zoom *= 2, chart.ZoomIn(1, FALSE), chart.ZoomOut(1, TRUE))
+        for (const int line : {0, 1, 2}) {
+            if (line != 2) chart.OnHScroll(line ? SB_LINEDOWN : SB_PAGEUP);
+            if (line != 1) chart.OnVScroll(line ? SB_LINEDOWN : SB_PAGEUP);
+            const RECT v{-chart.m_paintOffsetX, -chart.m_paintOffsetY, chart.m_client.right - chart.m_paintOffsetX,
+                         chart.m_client.bottom - chart.m_paintOffsetY};
+            // The left axis's labels clear of its ticks, the top axis's above them, both to the content's end.
+            const RECT& l = chart.m_leftStrip;
+            const RECT& t = chart.m_topStrip;
+            const RECT axes[2] = {{l.left, l.top, l.right - 9, chart.m_content.bottom},
+                                  {t.left, t.top, chart.m_content.right, t.top + 10}};
+            for (int a = 0; a < 2; ++a) {
+                int ink[2] = {0, 0};  // inside the window, on its edges
+                for (int y = std::max(axes[a].top, v.top); y < std::min(axes[a].bottom, v.bottom); ++y)
+                    for (int x = std::max(axes[a].left, v.left); x < std::min(axes[a].right, v.right); ++x)
+                        ink[x == v.left || x + 1 == v.right || y == v.top || y + 1 == v.bottom] +=
+                            IsDark(Buffer(chart, x, y));
+                EXPECT_EQ(ink[1], 0) << "zoom " << zoom << ", line " << line << ": a label cut, axis " << a;
+                EXPECT_GT(ink[0], line ? -1 : 10) << "zoom " << zoom << ": no label, axis " << a;
+            }
+        }
     // Nothing of the profile leaks out of the plot into the label strips.
     for (int y = chart.m_bottomStrip.top + 2; y < chart.m_bottomStrip.bottom; ++y)
         for (int x = chart.m_bottomStrip.left; x < chart.m_bottomStrip.right; x += 3)

@@ -43,11 +43,9 @@ public:
 class COtherDlg : public CScreenDlg<COtherDlg> {
 public:
     static constexpr int kTemplateId = 270;
-    static constexpr int kTitleTextId = 0;
     static constexpr int kBackId = 271;
     static constexpr INT_PTR kEraseAnswer = 0;
     static constexpr INT_PTR kUnhandledAnswer = 0;
-    static constexpr float kPanelFactor = 0.0f;
     static constexpr bool kDefaultsWhenUnread = false;
 
     void PaintFrame(HDC dc) { m_paint.FillClient(m_hWnd, dc, 0x00FF00); }
