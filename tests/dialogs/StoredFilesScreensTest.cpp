@@ -3,13 +3,13 @@
 // another card put in under the open screen, its own card with files a
 // computer changed meanwhile (the settings too), one whose files a cut-off
 // save holds back, and its own card on which a computer made the entries the
-// acts name current. The settings screens' Confirm writes what the operator
-// changed onto whichever card it finds.
+// acts name current; the settings screens' Confirm on each.
 // On the others nothing the screen never showed may be lost: every file stays
 // as that card holds it, the operator is told which, and the list shows the
 // card's current entry.
 
 #include <map>
+#include <tuple>
 
 #include "dialogs/ChoiceDlgs.h"
 #include "dialogs/ParamOptionsDlg.h"
@@ -97,25 +97,13 @@ Step CloseEditor()
     };
 }
 
-// What happens to the card while the type editor's settings screen is open, once it has saved.
-std::function<void()> g_whileSettingsScreen;
-
 class StoredFilesScreens : public SettingsScreenTest {
 protected:
     void SetUp() override
     {
         SettingsScreenTest::SetUp();
-        saved = g_typeItemScreens;
-        // Each of the editor's settings screens changes "L1" of the entry.
-        const SettingsScreenOpener l1 = [](HINSTANCE, HWND, ParamBlock* values) -> BOOL {
-            values->dimensions[DIM_L1] = 123456;
-            if (auto then = std::exchange(g_whileSettingsScreen, nullptr)) then();
-            return TRUE;
-        };
-        g_typeItemScreens = standIns = {l1, l1, l1};
         HKEY usb = nullptr;  // the USB screen sets the driver before it saves
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &usb, nullptr), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &usb, nullptr), 0);
         RegCloseKey(usb);
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
         ParamBlock a = Params(1, 1), b = Params(1, 1);
@@ -196,11 +184,6 @@ protected:
         DeleteFileW(path.c_str());
         return bytes;
     }
-    void TearDown() override
-    {
-        g_typeItemScreens = saved;
-        SettingsScreenTest::TearDown();
-    }
     // Puts the card's files in, and takes every other file of the cards out.
     // A roll-back is put in read-only, as a PC's read-only attribute leaves it.
     // A file the card already holds as given is left alone.
@@ -230,18 +213,12 @@ protected:
 
     Files cards[5];
     std::string newScheme;
-    TypeItemSettingsScreens saved{}, standIns{};
 };
 
 template <class Screen>
 BOOL RunAlone(HWND owner)
 {
     return RunScreen<Screen>(nullptr, owner);
-}
-// A double tap on a row's value in a list of the screen in front.
-Step TapRowTwice(int listId, const std::function<int()>& row)
-{
-    return [=](HWND dlg) { TapCell(GetDlgItem(dlg, listId), row(), 1, true); };
 }
 
 TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
@@ -257,14 +234,23 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
     const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
     const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
-    // The settings as the card holds them, changed by `edit`.
-    auto settings = [](const std::function<void(ParamBlock&)>& edit) {
+    // The settings as the card holds them, changed by `edit`, and with `typeGoes` the type's name gone.
+    auto settings = [](const std::function<void(ParamBlock&)>& edit, bool typeGoes = false) {
         return [=](Files& f) {
             ParamBlock p{};
             std::memcpy(&p, f[kParamPath].data(), sizeof p);
             edit(p);
+            if (typeGoes) CopyName(p.wheelTypeName, u"");
             f[kParamPath] = Bytes(p);
         };
+    };
+    // The wheel sensor the k-th paired one.
+    auto paired = [&](int k) {
+        return settings([&, k](ParamBlock& p) {
+            for (auto [to, from, n] : {std::tuple{p.qavSensors[0].name, sensors[k].name, 12},
+                                       {p.qavSensors[0].address, sensors[k].address, 20}, {p.qavSensors[0].pin, sensors[k].serial, 5}})
+                qplat::CopyField(to, n, qplat::FieldText(from, n).c_str());
+        });
     };
     // A setting made current on the wheel devices no longer names the type,
     // where the card named another.
@@ -303,22 +289,14 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {RunAlone<CParamTableDlg>}, {RunAlone<CParamOptionsDlg>}, {RunAlone<CParamSwitchesDlg>},
         {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
     };
-    using Table = CParamTableDlg;
-    using Options = CParamOptionsDlg;
-    using Switches = CParamSwitchesDlg;
-    // The operator's changes on the dimension, option and switch screens: L2 to 71 mm, the flange-thickness
-    // base to its second radio, the first switch on.
-    const std::vector<Step> dimension = {TapRowTwice(Table::kListId, [] { return Table::Current()->RowOfDimension(DIM_L2); }),
-                                         qtest::Type(u"71"), Command(Table::kOkId)},
-                            option = {Tap(460), Command(Options::kOkId)},
-                            switchOn = {TapRowTwice(Switches::kListId, [] { return 0; }), Command(Switches::kOkId)};
-    // The type's name goes where a value changes.
-    auto valueOfType = [&](const std::function<void(ParamBlock&)>& edit) {
-        return settings([=](ParamBlock& p) {
-            edit(p);
-            CopyName(p.wheelTypeName, u"");
-        });
-    };
+    // The operator's changes on the dimension, option and switch screens (a double tap on a row's value): L2 to
+    // 71 mm, the flange-thickness base to its second radio, the first switch on.
+    const std::vector<Step> dimension = {[](HWND d) {
+        TapCell(GetDlgItem(d, CParamTableDlg::kListId), CParamTableDlg::Current()->RowOfDimension(DIM_L2), 1, true);
+    }, qtest::Type(u"71"), Command(CParamTableDlg::kOkId)},
+                            option = {Tap(460), Command(CParamOptionsDlg::kOkId)},
+                            switchOn = {[](HWND d) { TapCell(GetDlgItem(d, CParamSwitchesDlg::kListId), 0, 1, true); },
+                                        Command(CParamSwitchesDlg::kOkId)};
     // A delete's card changes while its question is open.
     const struct {
         const char* act;
@@ -326,30 +304,19 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         std::vector<Step> before, after;  // the taps before the card changes, and after
         std::function<void(Files&)> asRead;  // what the act writes where it is made
         int told[5] = {};  // none where left out
-        bool whileSettingsScreen = false;  // the card changes under the editor's settings screen
-        bool realSettingsScreens = false;  // the editor opens the program's settings screens
     } acts[] = {
         {"wheel types: edit, confirm", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
          [](Files&) {}, {0, changed, changed, catalogue, 0}},
         {"wheel types: edit, a settings screen, back", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
-         {Command(Item::kDimensionsId), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0, 0}},
-        // The settings screen works on the entry: the card's settings are neither taken nor written.
+         Join({Command(Item::kDimensionsId)}, Join(dimension, {Command(Item::kBackId)})), [](Files&) {}},
+        // The settings screens work on the entry: the card's settings are neither taken nor written.
         {"wheel types: edit, the card changed under a settings screen, back", kTypes,
-         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
-         {Command(Item::kDimensionsId), Told(&told), Command(Item::kBackId)}, [](Files&) {}, {0, 0, 0, 0, 0}, true},
-        {"wheel types: edit, the card changed under a settings screen, confirm", kTypes,
-         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)},
-         {Command(Item::kDimensionsId), Told(&told), Command(Item::kOkId)},
-         [&](Files& f) {
-             std::vector<WheelTypeRecord> edited = types;
-             edited[1].dimensions[DIM_L1] = 123456;
-             f[kWheelTypePath] = Bytes(edited);
-         },
-         {0, changed, changed, catalogue, 0}, true},
-        // The card changes while the dimension screen is open on the entry.
-        {"wheel types: edit, confirm on its dimension, option and switch screens, confirm", kTypes,
+         {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), Command(Item::kDimensionsId)},
+         Join(dimension, {Command(Item::kBackId)}), [](Files&) {}},
+        {"wheel types: edit, the card changed under its dimension screen, confirm there, on its option and switch "
+         "screens and in the editor", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId), Command(Item::kDimensionsId)},
          Join(Join(Join(dimension, {Command(Item::kOptionsId)}), Join(option, {Command(Item::kSwitchesId)})),
               Join(switchOn, {Command(Item::kOkId)})),
@@ -359,7 +326,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              edited[1].option1 = edited[1].switches[0] = 2;
              f[kWheelTypePath] = Bytes(edited);
          },
-         {0, changed, changed, catalogue, 0}, false, true},
+         {0, changed, changed, catalogue, 0}},
         {"wheel types: new", kTypes,
          {Command(Types::kNewId)},
          {[](HWND e) {
@@ -425,20 +392,10 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          {0, changed, changed, catalogue, 50014}},
         {"paired sensors: select", kSensorList,
          {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002")}, {Command(CBTDeviceListDlg::kSelectId)},
-         settings([&](ParamBlock& p) {
-             qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10002");
-             qplat::CopyField(p.qavSensors[0].address, 20, u"00a0a0a0a002");
-             qplat::CopyField(p.qavSensors[0].pin, 5, sensors[1].serial);
-         }),
-         {0, changed, changed, 0, 0}},
+         paired(1), {0, changed, changed, 0, 0}},
         {"paired sensors: select the current one", kSensorList,
          {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10001")}, {Command(CBTDeviceListDlg::kSelectId)},
-         settings([&](ParamBlock& p) {
-             qplat::CopyField(p.qavSensors[0].name, 12, u"LX412 10001");
-             qplat::CopyField(p.qavSensors[0].address, 20, u"00a0a0a0a001");
-             qplat::CopyField(p.qavSensors[0].pin, 5, sensors[0].serial);
-         }),
-         {0, changed, changed, 0, 0}},
+         paired(0), {0, changed, changed, 0, 0}},
         {"paired sensors: delete", kSensorList,
          {TapNamed(CBTDeviceListDlg::kListId, 0, u"LX412 10002"), Command(CBTDeviceListDlg::kDeleteId)}, {Answer(true)},
          [&](Files& f) { f[kSensors] = Bytes(std::vector<BTDeviceRecord>{sensors[0]}); },
@@ -464,9 +421,9 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {"journals: delete", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), Command(CJournalListDlg::kDeleteId)}, {Answer(true)},
          [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal, 50039}},
-        {"dimensions: confirm", kDimensions, {}, dimension, valueOfType([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; })},
-        {"options: confirm", kOptions, {}, option, valueOfType([](ParamBlock& p) { p.option1 = 2; })},
-        {"switches: confirm", kSwitches, {}, switchOn, valueOfType([](ParamBlock& p) { p.switches[0] = 2; })},
+        {"dimensions: confirm", kDimensions, {}, dimension, settings([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; }, true)},
+        {"options: confirm", kOptions, {}, option, settings([](ParamBlock& p) { p.option1 = 2; }, true)},
+        {"switches: confirm", kSwitches, {}, switchOn, settings([](ParamBlock& p) { p.switches[0] = 2; }, true)},
         {"units: confirm", kUnits, {}, {Tap(CUnitsDlg::kRadio2Id), Command(CUnitsDlg::kOkId)},
          settings([](ParamBlock& p) { p.unitSystem = 2; })},
         // The restart it offers is declined.
@@ -478,11 +435,9 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     for (const auto& act : acts) {
         for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent}) {
             SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
-            g_typeItemScreens = act.realSettingsScreens ? saved : standIns;
             PutIn(cards[kAsRead]);
             told.clear();
-            const std::function<void()> put = [&] { if (card != kAsRead) PutIn(cards[card]); };
-            const Step change = [&](HWND) { act.whileSettingsScreen ? void(g_whileSettingsScreen = put) : put(); };
+            const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
             std::u16string marked = u"(none)";
             std::vector<std::u16string> shown;
             const Step mark = [&](HWND dlg) {
@@ -493,7 +448,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
                     if (!marks[row].empty()) marked = shown[row];
             };
             const bool listed = kMarks[act.screen].list != 0;  // a list screen, closed at the end
-            Steps(Join(Join(act.before, {change}), listed ? Join(act.after, {Told(&told), CloseEditor(), mark, Close()}) : act.after));
+            Steps(Join(Join(act.before, {change}),
+                       listed ? Join(act.after, {Told(&told), CloseEditor(), mark, Close()}) : act.after));
             kMarks[act.screen].run(owner);
             EXPECT_TRUE(Actions().empty()) << "steps left";
             Files expected = cards[card];
@@ -502,10 +458,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             // The list marks the card's current entry, where it lists it.
             ParamBlock p{};
             std::memcpy(&p, expected[kParamPath].data(), sizeof p);
-            const std::u16string current = listed ? kMarks[act.screen].current(p) : u"";
-            if (listed) {
-                EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
-            }
+            const std::u16string current = listed ? kMarks[act.screen].current(p) : u"(none)";
+            EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
             if (const auto& m = kMarks[act.screen]; m.recordSize) {
                 EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
             }

@@ -663,9 +663,6 @@ TEST_F(ToleranceEditor, DeletingRefusesTheCurrentSetAndRewritesTheFileForAnother
     }
 }
 
-// The sets changed on the card while the screen is open (a PC added some,
-// another card was put in): a delete, or a set confirmed even unchanged,
-// writes nothing, says so, and the list shows the card's sets; none goes.
 TEST_F(ToleranceEditor, WithNoCurrentSetASetWithoutANameIsNeitherMarkedNorKept)
 {
     WriteQav({QavSet(u"", 1000), QavSet(u"B", 2000)});

@@ -349,10 +349,6 @@ TEST_F(TypeCatalog, DeletingMovesTheLaterRowsUpAndRefusesTheCurrentType)
     }
 }
 
-// The catalogue changed on the card while its list or the editor is open (a
-// PC's change, another card put in): a delete or the editor's confirm writes
-// nothing, says so, and the list shows the types the card holds; none of the
-// card's types goes.
 TEST_F(TypeCatalog, WithNoCurrentTypeATypeWithoutANameIsNeitherMarkedNorKept)
 {
     const WheelTypeRecord nameless = WheelType(u"", 1000), b = WheelType(u"B", 2000);

@@ -136,11 +136,6 @@ protected:
         CDBJournalQav journal;
         ASSERT_EQ(1, journal.Append(kTestJournal, &r));
     }
-    void AppendQod(const QodJournalRecord& r)
-    {
-        CDBJournalQod journal;
-        ASSERT_EQ(1, journal.Append(kTestJournal, &r));
-    }
     // The bytes of a journal of these records.
     template <class Record>
     static std::string JournalOf(const std::vector<const Record*>& records)

@@ -2,7 +2,6 @@
 // the results callers rely on and the limit take-over of the tolerance sets;
 // the lists the screens edit them through.
 #include <cstring>
-#include <functional>
 
 #include "FixedRecordTestRoot.h"
 #include "settings/CatalogFiles.h"
@@ -156,10 +155,8 @@ TEST_F(CatalogFilesTest, AListPastItsBoundIsUnreadableAndNeverRewritten)
     }
 }
 
-// A list names its entry by the record as it listed it, never by its row: a
-// replace or remove is made while the card holds the list as read, and
-// refused (nothing written, the list read again) where the card changed under
-// it, its rows moved, or the record is none the list holds.
+// A list names its entry by the record as listed, never by its row: a replace or remove is made while the card
+// holds the list as read, else refused (nothing written, the list read again).
 TEST_F(CatalogFilesTest, StoredListReplacesAndRemovesTheRecordAsListed)
 {
     using Sets = std::vector<DopuskQavRecord>;
@@ -169,47 +166,34 @@ TEST_F(CatalogFilesTest, StoredListReplacesAndRemovesTheRecordAsListed)
         r.upper[0] = upper;
         return r;
     };
-    const auto bytes = [](const Sets& sets) {
-        const auto* b = reinterpret_cast<const uint8_t*>(sets.data());
-        return std::vector<uint8_t>(b, b + sets.size() * sizeof(DopuskQavRecord));
+    const auto bytes = [](const Sets& s) {
+        return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), reinterpret_cast<const uint8_t*>(s.data() + s.size()));
     };
-    const Sets read = {set(u"A", 1), set(u"B", 2), set(u"C", 3)};
-    const Sets changed = {read[0], set(u"B", 9), read[2]}, moved = {read[0], set(u"X", 5), read[1], read[2]};
+    const DopuskQavRecord a = set(u"A", 1), b = set(u"B", 2), c = set(u"C", 3), b2 = set(u"B2", 4), b7 = set(u"B", 7);
+    const Sets read = {a, b, c}, changed = {a, set(u"B", 9), c}, moved = {a, set(u"X", 5), b, c};
     using W = WriteOutcome;
-    const struct {
-        const char* what;
-        const Sets& card;  // what the card holds when the write is made
-        std::function<WriteOutcome(CDopuskQavList&)> act;
-        WriteOutcome outcome;
-        Sets after;
-    } cases[] = {
-        {"replace", read, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B2", 4)); }, W::Written,
-         {read[0], set(u"B2", 4), read[2]}},
-        {"replace, its name kept", read, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B", 7)); },
-         W::Written, {read[0], set(u"B", 7), read[2]}},
-        {"replace, a name another entry has", read, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"C", 4)); },
-         W::NameTaken, read},
-        {"replace, the entry changed on the card", changed,
-         [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B2", 4)); }, W::Changed, changed},
-        {"replace, the rows moved on the card", moved, [&](CDopuskQavList& l) { return l.Replace(l.At(1), set(u"B2", 4)); },
-         W::Changed, moved},
-        {"replace, a record not listed", read, [&](CDopuskQavList& l) { return l.Replace(set(u"B", 8), set(u"B2", 4)); },
-         W::Changed, read},
-        {"remove", read, [&](CDopuskQavList& l) { return l.Remove(l.At(1)); }, W::Written, {read[0], read[2]}},
-        {"remove, the entry changed on the card", changed, [&](CDopuskQavList& l) { return l.Remove(l.At(1)); },
-         W::Changed, changed},
-        {"remove, the rows moved on the card", moved, [&](CDopuskQavList& l) { return l.Remove(l.At(1)); }, W::Changed,
-         moved},
-        {"remove, a record not listed", read, [&](CDopuskQavList& l) { return l.Remove(set(u"B", 8)); }, W::Changed, read},
+    // Row 1 as listed (or a record never listed) replaced by `with` (nameless: removed) on the card as `card`.
+    const struct { const char* what; Sets card; DopuskQavRecord with; bool listed; WriteOutcome outcome; Sets after; } cases[] = {
+        {"replace", read, b2, true, W::Written, {a, b2, c}},
+        {"replace, its name kept", read, b7, true, W::Written, {a, b7, c}},
+        {"replace, a name another entry has", read, set(u"C", 4), true, W::NameTaken, read},
+        {"replace, the entry changed on the card", changed, b2, true, W::Changed, changed},
+        {"replace, the rows moved on the card", moved, b2, true, W::Changed, moved},
+        {"replace, a record not listed", read, b2, false, W::Changed, read},
+        {"remove", read, {}, true, W::Written, {a, c}},
+        {"remove, the entry changed on the card", changed, {}, true, W::Changed, changed},
+        {"remove, the rows moved on the card", moved, {}, true, W::Changed, moved},
+        {"remove, a record not listed", read, {}, false, W::Changed, read},
     };
-    for (const auto& c : cases) {
+    for (const auto& k : cases) {
         WriteBytes(ProgramDir() / "Dopusk.qav", bytes(read));
         CDopuskQavList list;
         ASSERT_EQ(list.Load(), W::Written);
-        WriteBytes(ProgramDir() / "Dopusk.qav", bytes(c.card));
-        EXPECT_EQ(c.act(list), c.outcome) << c.what;
-        EXPECT_EQ(ReadBytes(ProgramDir() / "Dopusk.qav"), bytes(c.after)) << c.what;
-        EXPECT_EQ(bytes(list.Records()), bytes(c.after)) << c.what << ": the list holds what the card holds";
+        WriteBytes(ProgramDir() / "Dopusk.qav", bytes(k.card));
+        const DopuskQavRecord target = k.listed ? list.At(1) : set(u"B", 8);
+        EXPECT_EQ(k.with.name[0] ? list.Replace(target, k.with) : list.Remove(target), k.outcome) << k.what;
+        EXPECT_EQ(ReadBytes(ProgramDir() / "Dopusk.qav"), bytes(k.after)) << k.what;
+        EXPECT_EQ(bytes(list.Records()), bytes(k.after)) << k.what << ": the list holds what the card holds";
     }
 }
 

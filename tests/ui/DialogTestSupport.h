@@ -6,14 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <tuple>
 #include <vector>
 
 #include "platform/Presenter.h"
@@ -37,64 +33,23 @@ inline std::deque<std::function<void()>>& Actions()
 // The hang guard of the queued actions: a modal loop that waits for input no
 // queued action will give (a box no step answers) fails its test, naming the
 // window in front, and ends it, instead of hanging until ctest's time-out. The
-// time, counted from the last action queued or run, is only a guard, kept by a
-// thread of its own so that a test's manual clock neither fires nor holds it.
-class HangGuard {
-public:
-    static constexpr UINT kMessage = WM_APP + 1;  // to the action window when the time is up
-    static HangGuard& Get()
-    {
-        static HangGuard guard;
-        return guard;
-    }
-    void Arm(HWND window, int ms = 0) { Set(true, window, ms > 0 ? ms : limitMs); }
-    void Disarm() { Set(false, nullptr, 0); }
-    int limitMs = 30000;
-
-private:
-    HangGuard() : thread_([this] {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stop_)
-            if (!armed_)
-                wake_.wait(lock);
-            else if (wake_.wait_until(lock, due_) == std::cv_status::timeout && armed_ &&
-                     std::chrono::steady_clock::now() >= due_)
-                armed_ = !PostMessageW(window_, kMessage, 0, 0);
-    }) {}
-    ~HangGuard()
-    {
-        Set(false, nullptr, 0, true);
-        thread_.join();
-    }
-    void Set(bool armed, HWND window, int ms, bool stop = false)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::tie(armed_, window_, stop_) = std::tuple(armed, window, stop);
-        due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        wake_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::chrono::steady_clock::time_point due_{};
-    HWND window_ = nullptr;
-    bool armed_ = false, stop_ = false;
-    std::thread thread_;
-};
-
-// The guard's time is up: unless a step is on its way, the dialog in front
-// fails the test and ends, and the guard looks again soon for the one behind.
-inline void HangGuardFired(HWND actionWindow)
+// real time since the last action queued or run is only a guard, looked at by
+// a timer of the action window (on a test's manual clock, as the test moves it).
+constexpr UINT_PTR kHangGuardTimer = 0x4A6E;
+inline std::chrono::steady_clock::time_point g_lastAction;
+inline int g_hangGuardMs = 30000;
+inline void HangGuardLook()
 {
     const HWND front = GetActiveWindow();
     WCHAR cls[16] = {}, title[100] = {}, text[300] = {};
-    if (!Actions().empty() || !front || !GetClassNameW(front, cls, 16) || std::u16string(cls) != u"#32770")
-        return HangGuard::Get().Arm(actionWindow);
+    const auto quiet = std::chrono::steady_clock::now() - g_lastAction;
+    if (!Actions().empty() || quiet < std::chrono::milliseconds(g_hangGuardMs) || !GetClassNameW(front, cls, 16) ||
+        std::u16string(cls) != u"#32770")
+        return;
     GetWindowTextW(front, title, 100);
     GetWindowTextW(GetDlgItem(front, 345), text, 300);  // a message box's text
-    ADD_FAILURE() << "a window waits with no step left to answer it: \"" << qplat::ToUtf8(title) << "\" "
-                  << qplat::ToUtf8(text);
+    ADD_FAILURE() << "a window waits with no step left to answer it: \"" << qplat::ToUtf8(title) << "\" " << qplat::ToUtf8(text);
     EndDialog(front, 0);
-    HangGuard::Get().Arm(actionWindow, 1000);
 }
 
 inline LRESULT CALLBACK ActionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -104,12 +59,12 @@ inline LRESULT CALLBACK ActionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
             auto action = Actions().front();
             Actions().pop_front();
             action();
-            HangGuard::Get().Arm(hwnd);
+            g_lastAction = std::chrono::steady_clock::now();
         }
         return 0;
     }
-    if (msg == HangGuard::kMessage) {
-        HangGuardFired(hwnd);
+    if (msg == WM_TIMER && wParam == kHangGuardTimer) {
+        HangGuardLook();
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -133,7 +88,8 @@ inline void Then(std::function<void()> action)
 {
     Actions().push_back(std::move(action));
     PostMessageW(ActionWindow(), WM_APP, 0, 0);
-    HangGuard::Get().Arm(ActionWindow());
+    g_lastAction = std::chrono::steady_clock::now();
+    SetTimer(ActionWindow(), kHangGuardTimer, 500, nullptr);
 }
 
 // Taps the middle of a window on the screen and lets the taps be handled.
@@ -229,7 +185,6 @@ protected:
         UseLanguage("ENG.LNG");
         ActionWindow();
         Actions().clear();
-        HangGuard::Get().Disarm();
         owner = CreateWindowExW(0, u"QavTestActions", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 272, ActionWindow(),
                                 nullptr, nullptr, nullptr);
         qplat::ProcessPendingMessages();
@@ -238,7 +193,7 @@ protected:
     {
         if (IsWindow(owner)) DestroyWindow(owner);
         Actions().clear();
-        HangGuard::Get().Disarm();
+        KillTimer(ActionWindow(), kHangGuardTimer);
         qplat::ProcessPendingMessages();
     }
     void WriteLanguage(const char* file, const char* name, const std::string& lines)

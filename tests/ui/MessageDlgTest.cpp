@@ -26,20 +26,13 @@ TEST_F(MessageBox, AQuestionIsAnsweredByEachButton)
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
-// A box that no step answers fails its test and ends, instead of hanging
-// until ctest's time-out (the guard's time cut short here).
+// A box that no step answers fails its test and ends, instead of hanging until ctest's time-out.
 TEST_F(MessageBox, ABoxNoStepAnswersFailsItsTestInsteadOfHanging)
 {
-    static HWND s_owner;
-    s_owner = owner;
-    HangGuard::Get().limitMs = 200;
-    EXPECT_NONFATAL_FAILURE(
-        {
-            Then([] {});
-            EXPECT_EQ(CMessageDlg().Show(nullptr, s_owner, 3, u"Nobody answers"), 0);
-        },
-        "Nobody answers");
-    HangGuard::Get().limitMs = 30000;
+    g_hangGuardMs = 200;  // the guard's time cut short
+    Then([] {});
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(CMessageDlg().Show(nullptr, nullptr, 3, u"Nobody answers"), 0), "Nobody answers");
+    g_hangGuardMs = 30000;
 }
 
 TEST_F(MessageBox, ClosingWithoutAButtonAnswersNoEvenAfterAYes)
