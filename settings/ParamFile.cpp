@@ -107,30 +107,36 @@ CParamEdit& CParamEdit::SetByte(BYTE ParamBlock::*field, BYTE value)
     return *this;
 }
 
+namespace {
+
+// A step that sets element `k` of one of the block's arrays (one out of
+// range sets nothing).
+template <class T, size_t N>
+std::function<int(ParamBlock&)> SetElement(T (ParamBlock::*array)[N], int k, T value)
+{
+    return [array, k, value](ParamBlock& b) {
+        if (k >= 0 && static_cast<size_t>(k) < N) (b.*array)[k] = value;
+        return static_cast<int>(CParamEdit::kSets);
+    };
+}
+
+}  // namespace
+
 CParamEdit& CParamEdit::SetSwitch(int k, BYTE value)
 {
-    m_steps.push_back([k, value](ParamBlock& b) {
-        if (k >= 0 && k < PARAM_SWITCH_COUNT) b.switches[k] = value;
-        return kSets;
-    });
+    m_steps.push_back(SetElement(&ParamBlock::switches, k, value));
     return *this;
 }
 
 CParamEdit& CParamEdit::SetDiscSwitch(int k, BYTE value)
 {
-    m_steps.push_back([k, value](ParamBlock& b) {
-        if (k >= 0 && k < PARAM_DISC_SWITCH_COUNT) b.discSwitches[k] = value;
-        return kSets;
-    });
+    m_steps.push_back(SetElement(&ParamBlock::discSwitches, k, value));
     return *this;
 }
 
 CParamEdit& CParamEdit::SetDimension(int k, LONG value)
 {
-    m_steps.push_back([k, value](ParamBlock& b) {
-        if (k >= 0 && k < PARAM_DIMENSION_COUNT) b.dimensions[k] = value;
-        return kSets;
-    });
+    m_steps.push_back(SetElement(&ParamBlock::dimensions, k, value));
     return *this;
 }
 
