@@ -161,9 +161,7 @@ TEST(DiscEdges, DefaultsWithoutAStrongSignal)
 {
     CDiscCalc d;
     std::vector<ProfilePoint> p(100);
-    for (int i = 0; i < 100; ++i) {
-        p[static_cast<size_t>(i)] = {i * 100, 500};
-    }
+    for (int i = 0; i < 100; ++i) p[static_cast<size_t>(i)] = {i * 100, 500};
     LONG a = -1, b = -1;
     EXPECT_EQ(d.FindStepEdge(100, p.data(), &a, &b), 99);
     EXPECT_EQ(a, 0);
@@ -176,9 +174,7 @@ TEST(DiscWindows, MeansNearTheEndsAndTheTiltSaturates)
 {
     CDiscCalc d;
     std::vector<ProfilePoint> p(30);
-    for (int i = 0; i < 30; ++i) {
-        p[static_cast<size_t>(i)] = {i * 1000, i < 10 ? 30000 : 0};
-    }
+    for (int i = 0; i < 30; ++i) p[static_cast<size_t>(i)] = {i * 1000, i < 10 ? 30000 : 0};
     SHORT tilt = 32000, offset = 0;
     // The first window's lowest point is index 1: its mean has 12 points, 10 of them high.
     d.MeasureWindows(30, p.data(), &tilt, &offset, 0, 29000);

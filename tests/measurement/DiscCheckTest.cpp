@@ -28,9 +28,7 @@ struct DiscBench {
         ds.discL1 = 100000;
         ds.discL2 = 7000;
         // A flat reference 7.5 mm out: its last z is the base, its highest the crop limit.
-        for (int i = 0; i < 151; ++i) {
-            reference[i] = {i * 1000, 7500};
-        }
+        for (int i = 0; i < 151; ++i) reference[i] = {i * 1000, 7500};
         refCount = 151;
     }
 

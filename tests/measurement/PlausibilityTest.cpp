@@ -20,9 +20,7 @@ std::vector<uint8_t> RandomBytes(uint32_t seed)
 {
     std::mt19937 random(seed);
     std::vector<uint8_t> dump(kRawDumpBytes);
-    for (uint8_t& b : dump) {
-        b = static_cast<uint8_t>(random());
-    }
+    for (uint8_t& b : dump) b = static_cast<uint8_t>(random());
     return dump;
 }
 
@@ -32,9 +30,7 @@ std::vector<uint8_t> RandomSamplesInRange(uint32_t seed, const profilegen::HeadE
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> sample(1, 16384);
     std::vector<uint16_t> samples(profilegen::DumpBytes(head) / 4);
-    for (uint16_t& s : samples) {
-        s = static_cast<uint16_t>(sample(random));
-    }
+    for (uint16_t& s : samples) s = static_cast<uint16_t>(sample(random));
     profilegen::HeadEncoding noisy = head;
     noisy.noisyHighNibbles = true;
     noisy.seed = seed;
@@ -69,9 +65,7 @@ int DiscPlausible(std::vector<uint8_t> dump, const profilegen::HeadEncoding& hea
 WheelResult Marked()
 {
     WheelResult r;
-    for (LONG& v : r.values) {
-        v = -777;
-    }
+    for (LONG& v : r.values) v = -777;
     r.MinY = -777;
     std::memset(r.status, 9, sizeof(r.status));
     return r;
@@ -92,9 +86,7 @@ TEST(Plausibility, GarbledWheelDumpsFailTheMeasurementAndClearItsResult)
             run->regs = calctest::RegistersOf(head);
             run->result = Marked();
             std::memset(&run->keys, 0x5A, sizeof(run->keys));
-            for (ProfilePoint& p : run->points) {
-                p = {-1, -1};
-            }
+            for (ProfilePoint& p : run->points) p = {-1, -1};
             calctest::Process(dump, head.rangeMm, *run, calctest::S1002Settings(), 0, limits.data(), 120000);
             const WheelResult cleared = {};
             const ProfileKeyPoints noKeys = {};
@@ -174,11 +166,8 @@ TEST(Plausibility, GlintsAndDropoutsPassButASurfaceBeyondTheRangeDoesNot)
     auto withEvery = [&](size_t every, uint16_t value) {
         std::vector<uint16_t> samples = wheel;
         size_t seen = 0;
-        for (uint16_t& s : samples) {
-            if (s != 0 && seen++ % every == 0) {
-                s = value;
-            }
-        }
+        for (uint16_t& s : samples)
+            if (s != 0 && seen++ % every == 0) s = value;
         return profilegen::EncodeSamples(samples, profilegen::DumpBytes(head), head);
     };
     EXPECT_EQ(1, WheelPlausible(withEvery(50, 0xFFFF), head)) << "a glint beyond full scale in fifty samples";
@@ -186,11 +175,8 @@ TEST(Plausibility, GlintsAndDropoutsPassButASurfaceBeyondTheRangeDoesNot)
     EXPECT_EQ(0, WheelPlausible(withEvery(10, 0xFFFF), head)) << "one sample in ten beyond full scale";
     // Jumps of 5 mm between neighbours, every 20 samples: no turned surface has them.
     std::vector<uint16_t> stepped = wheel;
-    for (size_t i = 0; i < stepped.size(); ++i) {
-        if (stepped[i] != 0 && (i / 20) % 2) {
-            stepped[i] = static_cast<uint16_t>(stepped[i] + 5000 * 16384 / 100000);
-        }
-    }
+    for (size_t i = 0; i < stepped.size(); ++i)
+        if (stepped[i] != 0 && (i / 20) % 2) stepped[i] = static_cast<uint16_t>(stepped[i] + 5000 * 16384 / 100000);
     EXPECT_EQ(0, WheelPlausible(profilegen::EncodeSamples(stepped, profilegen::DumpBytes(head), head), head));
     // A head without a measuring range, or a single point, shows no surface.
     profilegen::HeadEncoding noRange = head;

@@ -15,9 +15,7 @@ namespace {
 std::vector<ProfilePoint> Line(int n, LONG x0, LONG dx, LONG z0, LONG dz)
 {
     std::vector<ProfilePoint> p(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<size_t>(i)] = {x0 + i * dx, z0 + i * dz};
-    }
+    for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = {x0 + i * dx, z0 + i * dz};
     return p;
 }
 

@@ -77,9 +77,7 @@ TEST_F(ReferStoreTest, FirstPointEmptyGivesANameAlone)
 TEST_F(ReferStoreTest, NeverWritesPastTheProfileCapacity)
 {
     std::vector<ProfilePoint> p(kMaxProfilePoints + 1);
-    for (size_t i = 0; i < p.size(); ++i) {
-        p[i] = {static_cast<LONG>(i + 1), 1};
-    }
+    for (size_t i = 0; i < p.size(); ++i) p[i] = {static_cast<LONG>(i + 1), 1};
     ASSERT_EQ(store_->Write(u"full", p.data(), kMaxProfilePoints + 500, 1), 1);
     ASSERT_EQ(store_->Load(u"full", points_, &count_, 1), 1);
     EXPECT_EQ(count_, kMaxProfilePoints);
@@ -150,9 +148,7 @@ TEST_F(ReferStoreTest, AFailedSaveKeepsTheReferenceThatWasThere)
     ASSERT_EQ(store_->Write(u"Tread", p.data(), 3, 1), 1);
     const std::string before = Read("Refer/Tread.ref");
     std::vector<ProfilePoint> longer(400);
-    for (size_t i = 0; i < longer.size(); ++i) {
-        longer[i] = {static_cast<LONG>(1000 + i * 50), -static_cast<LONG>(i)};
-    }
+    for (size_t i = 0; i < longer.size(); ++i) longer[i] = {static_cast<LONG>(1000 + i * 50), -static_cast<LONG>(i)};
     qplat::FailFileWritesAfter(100);
     EXPECT_EQ(store_->Write(u"Tread", longer.data(), 400, 1), 0);
     qplat::FailFileWritesAfter(-1);

@@ -13,9 +13,7 @@ namespace {
 std::vector<ProfilePoint> Level(int n, LONG x0, LONG dx, LONG z)
 {
     std::vector<ProfilePoint> p(kMaxProfilePoints);
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<size_t>(i)] = {x0 + i * dx, z};
-    }
+    for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = {x0 + i * dx, z};
     return p;
 }
 
@@ -110,19 +108,13 @@ TEST(WearZones, DepthOfTheRunWithTheLargestArea)
     EXPECT_EQ(r.values[25], 0);
     EXPECT_EQ(r.values[26], 0);
     // Run 1: 20 samples at 300 deep; run 2: 4 samples at 500, shorter.
-    for (int i = 50; i < 70; ++i) {
-        meas[static_cast<size_t>(i)].z = -300;
-    }
-    for (int i = 200; i < 204; ++i) {
-        meas[static_cast<size_t>(i)].z = -500;
-    }
+    for (int i = 50; i < 70; ++i) meas[static_cast<size_t>(i)].z = -300;
+    for (int i = 200; i < 204; ++i) meas[static_cast<size_t>(i)].z = -500;
     c.WearZones(400, meas.data(), 400, ref.data(), &r);
     EXPECT_EQ(r.values[26], 300);
     EXPECT_GT(r.values[25], 0);
     // Make the deeper run the longer one: its depth is reported.
-    for (int i = 200; i < 260; ++i) {
-        meas[static_cast<size_t>(i)].z = -500;
-    }
+    for (int i = 200; i < 260; ++i) meas[static_cast<size_t>(i)].z = -500;
     c.WearZones(400, meas.data(), 400, ref.data(), &r);
     EXPECT_EQ(r.values[26], 500);
 }
@@ -132,9 +124,7 @@ TEST(WearZones, RunToTheLastSampleEndsThere)
     CWheelCalc c;
     auto ref = Level(100, 1000, 250, 0);
     auto meas = Level(100, 1000, 250, 0);
-    for (int i = 80; i < 100; ++i) {
-        meas[static_cast<size_t>(i)].z = -400;
-    }
+    for (int i = 80; i < 100; ++i) meas[static_cast<size_t>(i)].z = -400;
     WheelResult r = {};
     c.WearZones(100, meas.data(), 100, ref.data(), &r);
     EXPECT_EQ(r.values[26], 400);
@@ -149,9 +139,7 @@ TEST(PrepareReference, RebuildsAndEvaluatesAStoredProfile)
     // Stored as heights at a 49.5 um step code from the first x.
     std::vector<LONG> stored(kMaxProfilePoints, 0);
     auto resampled = std::make_unique<calctest::WheelRun>();
-    for (DWORD i = 0; i < w->count; ++i) {
-        stored[i] = w->points[i].z;
-    }
+    for (DWORD i = 0; i < w->count; ++i) stored[i] = w->points[i].z;
     std::vector<LONG> limits(kWheelLimitCount, 0);
     limits[1] = 30000;  // flange thickness limit: this wheel is out
     limits[22 + 1] = 20000;

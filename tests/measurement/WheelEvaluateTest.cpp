@@ -22,9 +22,7 @@ const calctest::WheelRun& Wheel()
 WheelResult Marked()
 {
     WheelResult r;
-    for (int i = 0; i < kWheelValueCount; ++i) {
-        r.values[i] = -777;
-    }
+    for (int i = 0; i < kWheelValueCount; ++i) r.values[i] = -777;
     r.MinY = 0;
     std::memset(r.status, 9, sizeof(r.status));
     return r;
@@ -60,14 +58,10 @@ TEST_F(WheelEvaluate, EmptyProfileWritesNothing)
 TEST_F(WheelEvaluate, OptionFourLeavesItsValuesButComputesTwelveAndSixteen)
 {
     hs.options[1] = 4;
-    for (int k : {2, 3, 4, 5, 6, 12, 16, 17, 20}) {
-        hs.switches[k] = 2;
-    }
+    for (int k : {2, 3, 4, 5, 6, 12, 16, 17, 20}) hs.switches[k] = 2;
     r = Marked();
     ASSERT_EQ(EvaluateWheel(), 1);
-    for (int v : {5, 6, 9, 10, 11, 17, 18, 19, 20, 21}) {
-        EXPECT_EQ(r.values[v], -777) << "value " << v;
-    }
+    for (int v : {5, 6, 9, 10, 11, 17, 18, 19, 20, 21}) EXPECT_EQ(r.values[v], -777) << "value " << v;
     EXPECT_NE(r.values[12], -777);
     EXPECT_EQ(r.values[16], Wheel().points[Wheel().count - 1].x);
     // "L9" - KP6.x, KP6 from the first crossing after "L2" (none on this tread).
@@ -108,11 +102,8 @@ TEST_F(WheelEvaluate, MissingFarSideCrossingFallsBackToTheReference)
     auto cut = std::make_unique<calctest::WheelRun>();
     const calctest::WheelRun& w = Wheel();
     DWORD n = 0;
-    for (DWORD i = 0; i < w.count; ++i) {
-        if (w.points[i].x >= 15000) {
-            cut->points[n++] = w.points[i];
-        }
-    }
+    for (DWORD i = 0; i < w.count; ++i)
+        if (w.points[i].x >= 15000) cut->points[n++] = w.points[i];
     ProfileKeyPoints refKeys = {};
     WheelResult refResult = {};
     c.Evaluate(w.count, w.points, &refKeys, 0, nullptr, nullptr, hs, &refResult, 1);
@@ -131,9 +122,7 @@ TEST_F(WheelEvaluate, MissingFarSideCrossingFallsBackToTheReference)
 TEST_F(WheelEvaluate, LevelNeverCrossedLeavesKeyPointsAndValuesAtZero)
 {
     std::vector<ProfilePoint> flat(300);
-    for (int i = 0; i < 300; ++i) {
-        flat[static_cast<size_t>(i)] = {1000 + 500 * i, 0};
-    }
+    for (int i = 0; i < 300; ++i) flat[static_cast<size_t>(i)] = {1000 + 500 * i, 0};
     r = Marked();
     ASSERT_EQ(Evaluate(300, flat.data()), 1);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.values[0], 0), FIELD_IS(r.values[1], 0), FIELD_IS(r.values[5], 0),
@@ -144,9 +133,7 @@ TEST_F(WheelEvaluate, LevelNeverCrossedLeavesKeyPointsAndValuesAtZero)
 TEST_F(WheelEvaluate, SlopeAngleValueOfALevelTreadIsMinusNinety)
 {
     std::vector<ProfilePoint> flat(300);
-    for (int i = 0; i < 300; ++i) {
-        flat[static_cast<size_t>(i)] = {1000 + 500 * i, 3000};
-    }
+    for (int i = 0; i < 300; ++i) flat[static_cast<size_t>(i)] = {1000 + 500 * i, 3000};
     flat[0].z = 0;  // a lowest point inside the restricted window is not needed for this value
     hs.switches[4] = 2;
     Evaluate(300, flat.data());
@@ -189,9 +176,7 @@ TEST_F(WheelEvaluate, DistanceToTheReferenceAlongItsNormal)
     // The measured wheel worn 300 um deeper on the whole: the normal meets it
     // about 300 um away where the reference runs level, more on the flank.
     auto worn = std::make_unique<calctest::WheelRun>();
-    for (DWORD i = 0; i < w.count; ++i) {
-        worn->points[i] = {w.points[i].x, w.points[i].z + 300};
-    }
+    for (DWORD i = 0; i < w.count; ++i) worn->points[i] = {w.points[i].x, w.points[i].z + 300};
     ProfileKeyPoints refKeys = {};
     WheelResult refResult = {};
     c.Evaluate(w.count, w.points, &refKeys, 0, nullptr, nullptr, hs, &refResult, 1);
@@ -294,9 +279,7 @@ TEST_F(WheelGrade, EachLimitEntryGradesOnlyItsOwnStatuses)
         r.values[w] = 30000 + 100 * w;  // all computed; value 21 above value 20
     }
     c.CheckTolerances(&r, lim.l, 0);  // no limits yet
-    for (int s = 0; s < kWheelStatusCount; ++s) {
-        ASSERT_EQ(r.status[s], 0) << "status " << s << " without limits";
-    }
+    for (int s = 0; s < kWheelStatusCount; ++s) ASSERT_EQ(r.status[s], 0) << "status " << s << " without limits";
     for (int entry = 0; entry < 22; ++entry) {
         // Every value lies above a limit pair of -2..-1: the entry alone marks.
         for (BYTE expected : {kStatusOutOfTolerance, kStatusWarning}) {

@@ -143,9 +143,7 @@ TEST(Smoothing, WindowsShrinkAtTheEnds)
 {
     CWheelCalc c;
     std::vector<ProfilePoint> p(20);
-    for (int i = 0; i < 20; ++i) {
-        p[static_cast<size_t>(i)] = {1000 * (i + 1), i * 10};
-    }
+    for (int i = 0; i < 20; ++i) p[static_cast<size_t>(i)] = {1000 * (i + 1), i * 10};
     auto q = p;
     c.Smooth(9, 20, q.data());
     EXPECT_EQ(q[0].z, (0 + 10 + 20 + 30 + 40) / 5);
@@ -218,9 +216,7 @@ TEST(Resampling, StepCodeAndTruncatedPositions)
     CWheelCalc c;
     std::vector<ProfilePoint> p(kMaxProfilePoints);
     DWORD count = 100;
-    for (int i = 0; i < 100; ++i) {
-        p[static_cast<size_t>(i)] = {1000 + 40 * i, 2 * (1000 + 40 * i)};
-    }
+    for (int i = 0; i < 100; ++i) p[static_cast<size_t>(i)] = {1000 + 40 * i, 2 * (1000 + 40 * i)};
     c.ResampleOnX(&count, p.data(), 4950, 0);
     // From the second point on, at 49.5 um truncated.
     EXPECT_EQ((std::vector<LONG>{p[0].x, p[1].x, p[2].x, p[3].x}), (std::vector<LONG>{1040, 1089, 1139, 1188}));
@@ -287,12 +283,8 @@ public:
     }
     int WriteRegisters(BYTE first, BYTE count, const BYTE* values) override
     {
-        if (count != 1) {
-            ADD_FAILURE() << "these settings are one register wide";
-        }
-        if (writesFail) {
-            return 0;
-        }
+        if (count != 1) ADD_FAILURE() << "these settings are one register wide";
+        if (writesFail) return 0;
         writes.push_back({first, values[0]});
         return 1;
     }
@@ -424,10 +416,6 @@ TEST(HeadRegisterTables, EntriesTheCalculationAndTheLinkRelyOn)
     EXPECT_EQ(g_headRegisterTable[22].width, 0);  // never read: the compensation's own words
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(g_headRegisterTable[23].reg, 0xFF), FIELD_IS(g_qodRegisterTable[5].reg, 0x3A),
                                  FIELD_IS(g_qodRegisterTable[7].width, 1)));
-    for (int i = 0; i < kHeadRegisterCount; ++i) {
-        EXPECT_EQ(g_headRegisterTable[i].index, i);
-    }
-    for (int i = 0; i < kQodRegisterCount; ++i) {
-        EXPECT_EQ(g_qodRegisterTable[i].index, i);
-    }
+    for (int i = 0; i < kHeadRegisterCount; ++i) EXPECT_EQ(g_headRegisterTable[i].index, i);
+    for (int i = 0; i < kQodRegisterCount; ++i) EXPECT_EQ(g_qodRegisterTable[i].index, i);
 }

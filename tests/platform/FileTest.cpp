@@ -52,8 +52,7 @@ std::string ReadAll(HANDLE h)
     std::string out;
     char buffer[7];  // odd size: several reads and a short one at the end
     DWORD read = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        out.append(buffer, read);
+    while (ReadFile(h, buffer, sizeof buffer, &read, nullptr) && read > 0) out.append(buffer, read);
     return out;
 }
 
@@ -62,8 +61,7 @@ std::vector<std::u16string> Find(const char16_t* pattern)
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileW(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
+    if (h == INVALID_HANDLE_VALUE) return names;
     do {
         names.push_back(data.cFileName);
     } while (FindNextFileW(h, &data));

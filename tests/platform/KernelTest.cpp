@@ -43,8 +43,7 @@ TEST_F(DeviceRootTest, StandInDriversRecordRequests)
     // (device, code, input) of each request.
     using Request = std::tuple<std::string, DWORD, std::string>;
     std::vector<Request> requests;
-    for (const auto& r : qplat::DriverRequests())
-        requests.emplace_back(r.device, r.code, r.input);
+    for (const auto& r : qplat::DriverRequests()) requests.emplace_back(r.device, r.code, r.input);
     const std::string cardBytes(reinterpret_cast<const char*>(card), 10);
     EXPECT_EQ(requests, (std::vector<Request>{{"YGI1:", 0x22043C, ""}, {"BTD0:", 0x1040004, cardBytes}}));
     qplat::ClearDriverRequests();
@@ -146,8 +145,7 @@ TEST(Memory, LocalAllocZeroesAndFailsSoftly)
 {
     auto* p = static_cast<unsigned char*>(LocalAlloc(LPTR, 4096));
     ASSERT_NE(nullptr, p);
-    for (size_t i = 0; i < 4096; ++i)
-        ASSERT_EQ(0, p[i]);
+    for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(0, p[i]);
     EXPECT_EQ(nullptr, LocalFree(p));
     EXPECT_EQ(nullptr, LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(-1)));
     EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
@@ -159,8 +157,7 @@ TEST(Debug, OutputKeepsTheLastLines)
     qplat::ClearDebugOutput();
     OutputDebugStringW(u"first\n");
     OutputDebugStringW(nullptr);
-    for (int i = 0; i < 250; ++i)
-        OutputDebugStringW(u"line");
+    for (int i = 0; i < 250; ++i) OutputDebugStringW(u"line");
     OutputDebugStringW(u"Последняя");
     auto lines = qplat::DebugOutput();
     ASSERT_EQ(200u, lines.size());

@@ -268,13 +268,10 @@ TEST_F(DeviceRootTest, DamagedRegistryFileIsSetAsideAndWhatParsesIsKept)
                 std::filesystem::create_directories(RegistryFile() + ".bad/full");
             for (int n = 2; obstacle == EveryNameTaken && n < 1000; ++n)
                 std::ofstream(RegistryFile() + ".bad" + std::to_string(n)) << "taken";
-            if (obstacle == ReadOnly)
-                std::filesystem::permissions(RegistryFile(), std::filesystem::perms::owner_read);
+            if (obstacle == ReadOnly) std::filesystem::permissions(RegistryFile(), std::filesystem::perms::owner_read);
             root.Reload();
-            if (unreadable)
-                qplat::FailFileReadsAfter(10);
-            if (obstacle == Unconfirmed)
-                qplat::FailFileSyncsAfter(0);
+            if (unreadable) qplat::FailFileReadsAfter(10);
+            if (obstacle == Unconfirmed) qplat::FailFileSyncsAfter(0);
             testing::internal::CaptureStderr();
             key = Create(HKEY_LOCAL_MACHINE, u"Later");
             said = testing::internal::GetCapturedStderr();
@@ -396,13 +393,11 @@ TEST_F(DeviceRootTest, RegistryIsSafeFromSeveralThreads)
             HKEY key = nullptr;
             if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr) != 0)
                 return;
-            for (DWORD i = 0; i < 20; ++i)
-                SetDword(key, u"N", i);
+            for (DWORD i = 0; i < 20; ++i) SetDword(key, u"N", i);
             RegCloseKey(key);
         });
     }
-    for (auto& th : threads)
-        th.join();
+    for (auto& th : threads) th.join();
     root.Reload();
     for (int t = 0; t < 4; ++t) {
         std::u16string path = u"Threads\\T" + std::u16string(1, static_cast<char16_t>(u'0' + t));

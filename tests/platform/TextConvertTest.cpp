@@ -21,10 +21,8 @@ TEST(TextConvert, Utf8RoundTripsIncludingAstralCharacters)
 
     // Every BMP character that is not a surrogate survives the round trip.
     std::u16string all;
-    for (unsigned c = 1; c <= 0xFFFF; ++c) {
-        if (c < 0xD800 || c > 0xDFFF)
-            all.push_back(static_cast<char16_t>(c));
-    }
+    for (unsigned c = 1; c <= 0xFFFF; ++c)
+        if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<char16_t>(c));
     EXPECT_EQ(qplat::FromUtf8(qplat::ToUtf8(all)), all);
 }
 

@@ -115,8 +115,7 @@ TEST(TextFormat, NonFiniteValues)
 TEST(TextFormat, CutOutputIsTerminatedAndReportsMinusOne)
 {
     WCHAR out[8];
-    for (WCHAR& c : out)
-        c = u'#';
+    for (WCHAR& c : out) c = u'#';
     EXPECT_EQ(swprintf(out, 5, u"%d", 123456), -1);
     EXPECT_EQ(std::u16string(out), u"1234");
     EXPECT_EQ(out[5], u'#');  // nothing written past count
@@ -264,10 +263,8 @@ TEST(TextFormat, DecimalPointIsAlwaysAPointUnderAForeignLocale)
     std::string previousC = std::setlocale(LC_NUMERIC, nullptr);
     // Use a real comma locale for the C library as well where one is installed.
     const char* commaLocales[] = {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "ru_RU.utf8"};
-    for (const char* name : commaLocales) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr)
-            break;
-    }
+    for (const char* name : commaLocales)
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) break;
     EXPECT_EQ(qplat::Format(u"%.2f|%e|%g", 1.5, 2.25, 0.125), u"1.50|2.250000e+00|0.125");
     char narrow[32];
     EXPECT_EQ(qplat_snprintf(narrow, sizeof(narrow), "%.3f", -0.5), 6);

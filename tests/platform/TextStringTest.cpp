@@ -12,8 +12,7 @@ namespace {
 TEST(TextString, BoundedCopiesAndFields)
 {
     WCHAR field[6];
-    for (WCHAR& c : field)
-        c = u'#';
+    for (WCHAR& c : field) c = u'#';
     // wcsncpy keeps C's contract: no terminator when the source fills the field.
     wcsncpy(field, u"abcdefgh", 4);
     EXPECT_EQ(std::u16string(field, 6), std::u16string(u"abcd##", 6));
@@ -21,8 +20,7 @@ TEST(TextString, BoundedCopiesAndFields)
     EXPECT_EQ(std::u16string(field, 6), std::u16string(u"ab\0\0\0\0", 6));
 
     // CopyField always terminates and clears the rest of the field.
-    for (WCHAR& c : field)
-        c = u'#';
+    for (WCHAR& c : field) c = u'#';
     qplat::CopyField(field, 6, u"abcdefgh");
     EXPECT_EQ(std::u16string(field, 6), std::u16string(u"abcde\0", 6));
     qplat::CopyField(field, 6, u"xy");

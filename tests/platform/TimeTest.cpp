@@ -97,8 +97,7 @@ TEST_F(DeviceRootTest, PipesInPlaceOfTheClockAndZoneFilesArePassedByAsMissingFil
         ASSERT_TRUE(SetSystemTime(&wanted));
         const TIME_ZONE_INFORMATION london = London();
         ASSERT_TRUE(SetTimeZoneInformation(&london));
-        for (const std::string& file : {clock, zone})
-            ASSERT_TRUE(qtest::PutInPlace(file, stranger));
+        for (const std::string& file : {clock, zone}) ASSERT_TRUE(qtest::PutInPlace(file, stranger));
         root.Reload();
 
         SYSTEMTIME now{};
@@ -117,8 +116,7 @@ TEST_F(DeviceRootTest, PipesInPlaceOfTheClockAndZoneFilesArePassedByAsMissingFil
         EXPECT_EQ(2, std::count(said.begin(), said.end(), '\n')) << said;
         EXPECT_NE(std::string::npos, said.find(clock + ": " + qtest::SaidOf(stranger))) << said;
         EXPECT_NE(std::string::npos, said.find(zone + ": " + qtest::SaidOf(stranger))) << said;
-        for (const std::string& file : {clock, zone})
-            std::filesystem::remove_all(file);
+        for (const std::string& file : {clock, zone}) std::filesystem::remove_all(file);
     }
 }
 

@@ -146,9 +146,7 @@ TEST_F(FixedRecordFileTest, ReplaceRecordWritesOnlyThatRecord)
 
     // Outside the whole records nothing changes: the index of the tail, the
     // count, beyond, negative.
-    for (int index : {5, 6, 100, -1}) {
-        EXPECT_EQ(0, file_.ReplaceRecord(kPath, rec.data(), index)) << index;
-    }
+    for (int index : {5, 6, 100, -1}) EXPECT_EQ(0, file_.ReplaceRecord(kPath, rec.data(), index)) << index;
     EXPECT_EQ(0, file_.ReplaceRecord(kPath, nullptr, 0));
     EXPECT_EQ(expected, ReadBytes(Host()));
 }

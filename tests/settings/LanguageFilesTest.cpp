@@ -57,8 +57,7 @@ void Parse(const std::string& name, const std::string& bytes, ParsedFile& parsed
             continue;
         }
         ASSERT_GE(line.size(), 6u) << "line " << number;
-        for (int i = 0; i < 5; ++i)
-            ASSERT_TRUE(line[i] >= '0' && line[i] <= '9') << "line " << number << ": " << line;
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(line[i] >= '0' && line[i] <= '9') << "line " << number << ": " << line;
         ASSERT_EQ('=', line[5]) << "line " << number;
         parsed.lines.push_back({std::stoi(line.substr(0, 5)), qplat::FromUtf8(line.substr(6))});
     }
@@ -67,8 +66,7 @@ void Parse(const std::string& name, const std::string& bytes, ParsedFile& parsed
 std::map<std::string, ParsedFile> ParseAll()
 {
     std::map<std::string, ParsedFile> all;
-    for (const char* file : kFiles)
-        Parse(file, ReadHostFile(kDataFolder + file), all[file]);
+    for (const char* file : kFiles) Parse(file, ReadHostFile(kDataFolder + file), all[file]);
     return all;
 }
 
@@ -166,8 +164,7 @@ TEST(LanguageFiles, TextsThatDifferInEnglishDifferInRussianAndAlike)
     };
     for (size_t i = 0; i < english.size(); ++i)
         for (size_t j = i + 1; j < english.size(); ++j) {
-            if (excepted(english[i].id, english[j].id))
-                continue;
+            if (excepted(english[i].id, english[j].id)) continue;
             EXPECT_EQ(english[i].text == english[j].text, russian[i].text == russian[j].text)
                 << english[i].id << " and " << english[j].id << ": \"" << qplat::ToUtf8(english[i].text) << "\", \""
                 << qplat::ToUtf8(english[j].text) << "\" in English; \"" << qplat::ToUtf8(russian[i].text)
@@ -182,8 +179,7 @@ TEST(LanguageFiles, NamesThatBecomeFileNamesSurviveTheirFiles)
     // 8-bit code page of the reference files, so its letters must be there.
     for (const auto& [name, parsed] : ParseAll()) {
         for (const Line& line : parsed.lines) {
-            if (line.id != 40409 && line.id != 40429)
-                continue;
+            if (line.id != 40409 && line.id != 40429) continue;
             if (line.id == 40429) {
                 EXPECT_EQ(line.text, qplat::FromCodePage(qplat::ToCodePage(line.text))) << name;
             }

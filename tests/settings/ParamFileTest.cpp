@@ -44,8 +44,7 @@ std::string DefaultBytes()
     std::string b(PARAM_BLOCK_SIZE, '\0');
     auto put8 = [&](size_t at, int v) { b[at] = static_cast<char>(v); };
     auto put32 = [&](size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
     };
     auto putText = [&](size_t at, const char* t) {
         for (size_t i = 0; t[i]; ++i)
@@ -54,21 +53,17 @@ std::string DefaultBytes()
     put8(0, 1);
     const int32_t dims[] = {2000,   70000,  13000,  10000, 13000, 70000,  105000, 10000,  140000, 674000, 910000,
                             127000, 105000, 15000, 90000, 50000, 105000, 110000, 130000, 70000, 107500};
-    for (int k = 0; k < 21; ++k)
-        put32(4 + 4 * k, dims[k]);
+    for (int k = 0; k < 21; ++k) put32(4 + 4 * k, dims[k]);
     // The sensors' addresses, names and PINs.
     const std::pair<size_t, const char*> texts[] = {
         {588, "000000000000"}, {628, "LX412 00000"}, {652, "7351"}, {662, "000000000000"}, {702, "QUN 00000"},
         {726, "7351"},         {736, "000000000000"}, {776, "QEM 00000"}, {800, "7351"}, {1286, "QOD 00000"},
         {1310, "7351"}};
-    for (const auto& [at, text] : texts)
-        putText(at, text);
-    for (size_t at = 810; at <= 844; ++at)
-        put8(at, at >= 820 && at <= 822 ? 2 : 1);
+    for (const auto& [at, text] : texts) putText(at, text);
+    for (size_t at = 810; at <= 844; ++at) put8(at, at >= 820 && at <= 822 ? 2 : 1);
     put32(1320, 100000);
     put32(1324, 7000);
-    for (size_t at = 1328; at <= 1333; ++at)
-        put8(at, at == 1331 ? 1 : 2);
+    for (size_t at = 1328; at <= 1333; ++at) put8(at, at == 1331 ? 1 : 2);
     return b;
 }
 
@@ -88,8 +83,7 @@ std::string BlockBytes(const ParamBlock& block)
 std::string Pattern(size_t size, int seed)
 {
     std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        s[i] = static_cast<char>((i * 7 + seed) & 0xFF);
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + seed) & 0xFF);
     return s;
 }
 
@@ -338,8 +332,7 @@ TEST_F(ParamFileTest, JournalNamesComeFromTheFile)
     EXPECT_EQ(u"Discs", Text(file.GetQodJournalName()));
 
     // A name that fills its field without a terminator is cut at the field.
-    for (int i = 0; i < PARAM_NAME_CHARS; ++i)
-        block.qavJournalName[i] = u'a' + (i % 26);
+    for (int i = 0; i < PARAM_NAME_CHARS; ++i) block.qavJournalName[i] = u'a' + (i % 26);
     ASSERT_EQ(1, file.Save(&block));
     const std::u16string name = file.GetQavJournalName();
     EXPECT_EQ(static_cast<size_t>(PARAM_NAME_CHARS), name.size());
@@ -350,16 +343,14 @@ TEST_F(ParamFileTest, JournalNamesComeFromTheFile)
 TEST_F(ParamFileTest, CalculationSettingsCopyTheirFieldsOnly)
 {
     ParamBlock block = Filled(0);
-    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
-        block.dimensions[k] = 1000 * (k + 1) - 7;
+    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) block.dimensions[k] = 1000 * (k + 1) - 7;
     block.option1 = 2;
     block.option2 = 3;
     block.option3 = 2;
     block.option4 = 3;
     block.wheelTypeOption = 5;
     block.option6 = 9;  // not part of the wheel settings
-    for (int k = 0; k < PARAM_SWITCH_COUNT; ++k)
-        block.switches[k] = static_cast<BYTE>(k % 2 ? 2 : 1);
+    for (int k = 0; k < PARAM_SWITCH_COUNT; ++k) block.switches[k] = static_cast<BYTE>(k % 2 ? 2 : 1);
     block.discL1 = 123456;
     block.discL2 = -42;
     block.discSwitches[0] = 1;

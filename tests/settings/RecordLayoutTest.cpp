@@ -56,8 +56,7 @@ TEST(RecordLayout, StoringResultsKeepsToTheDeviceTypesWords)
 
     auto steps = Zeroed<QavJournalRecord>();
     StoreQavResult(steps.get(), result, 3);
-    for (int k = 0; k < kWheelValueCount; ++k)
-        EXPECT_EQ(k >= 27 ? k + 1 : 0, GetQavRecordValue(*steps, k)) << k;
+    for (int k = 0; k < kWheelValueCount; ++k) EXPECT_EQ(k >= 27 ? k + 1 : 0, GetQavRecordValue(*steps, k)) << k;
 
     auto head = Zeroed<QavJournalRecord>();
     StoreQavResult(head.get(), result, 1);
