@@ -45,8 +45,8 @@ TEST(DiscDecode, EndsAtTheFirstRawZeroWhateverTheOffset)
     samples[5] = 8192;  // after the gap: not read
     const auto out = Decode(samples, regs, 20, 10000);
     ASSERT_EQ(out->count, 2u);
-    EXPECT_EQ(out->p[0].z, 0);  // z 0 after the offset is still a point
-    EXPECT_EQ(out->p[0].x, 2 * 50);
+    // z 0 after the offset is still a point.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(out->p[0].z, 0), FIELD_IS(out->p[0].x, 2 * 50)));
     EXPECT_EQ(Decode({}, regs)->count, 0u);
 }
 
@@ -93,15 +93,12 @@ TEST(DiscCrop, LimitFloorAndShiftToTheFirstX)
         std::vector<ProfilePoint> p = {{0, 100}, {1000, 9000}, {2000, 7400}, {3000, 7501}, {4000, 7000}, {5000, 9000}};
         DWORD count = 6;
         d.CropToRange(&count, p.data(), 0, limit);
-        if (limit == 7501) {
-            EXPECT_EQ(count, 3u);  // 7501 is not above the limit
-        } else {
-            EXPECT_EQ(count, 1u);
-        }
-        EXPECT_EQ(p[0].x, 0);  // shifted: the first kept point (x 2000) is at 0
-        EXPECT_EQ(p[0].z, 7400);
-        EXPECT_EQ(p[count].x, 0);  // what lies beyond the count is cleared
-        EXPECT_EQ(p[count].z, 0);
+        // 7501 is not above the limit 7501. Shifted: the first kept point (x
+        // 2000) is at 0; what lies beyond the count is cleared.
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(count, limit == 7501 ? 3u : 1u), FIELD_IS(p[0].x, 0),
+                                     FIELD_IS(p[0].z, 7400), FIELD_IS(p[count].x, 0), FIELD_IS(p[count].z, 0)))
+
+            << "limit " << limit;
     }
 }
 
@@ -164,8 +161,7 @@ TEST(DiscEdges, DefaultsWithoutAStrongSignal)
     for (int i = 0; i < 100; ++i) p[static_cast<size_t>(i)] = {i * 100, 500};
     LONG a = -1, b = -1;
     EXPECT_EQ(d.FindStepEdge(100, p.data(), &a, &b), 99);
-    EXPECT_EQ(a, 0);
-    EXPECT_EQ(b, 9900);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(a, 0), FIELD_IS(b, 9900)));
     d.FindStepEdge(0, p.data(), &a, &b);
     EXPECT_EQ(a, 0);
 }
@@ -185,8 +181,8 @@ TEST(DiscWindows, MeansNearTheEndsAndTheTiltSaturates)
     SHORT shifted = 100;
     std::vector<ProfilePoint> q = {{4000, 1}, {5000, 2}};
     d.ShiftToFirstX(2, q.data(), &shifted);
-    EXPECT_EQ(q[1].x, 1000);
-    EXPECT_EQ(shifted, -3900);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(q[1].x, 1000), FIELD_IS(shifted, -3900)));
+
 }
 
 TEST(DiscMinima, TrackersAndAnEmptyReference)

@@ -10,6 +10,8 @@
 
 #include "measurement/DiscCalc.h"
 #include "tests/measurement/CalcFixtures.h"
+#include "tests/support/Fields.h"
+
 
 namespace {
 
@@ -143,14 +145,11 @@ TEST(Plausibility, EveryRealWheelProfilePasses)
         h.words[2] = step;
         cases.push_back({"other step", {}, h});
     }
-    {
-        profilegen::HeadEncoding h = plain;
-        h.standoffUm = 60000;  // the tread's far end 91 mm away, the range 100 mm
-        cases.push_back({"far from the head", {}, h});
-        h = plain;
-        h.words[12] = 255;  // one block: the flange alone
-        cases.push_back({"one block", {}, h});
-    }
+    profilegen::HeadEncoding far = plain, oneBlock = plain;
+    far.standoffUm = 60000;  // the tread's far end 91 mm away, the range 100 mm
+    cases.push_back({"far from the head", {}, far});
+    oneBlock.words[12] = 255;  // one block: the flange alone
+    cases.push_back({"one block", {}, oneBlock});
     for (const Case& c : cases) {
         EXPECT_EQ(1, WheelPlausible(profilegen::EncodeDump(profilegen::S1002Profile(10.0, c.shape), c.head), c.head))
             << c.name << ", word 0 " << c.head.words[0] << ", word 2 " << c.head.words[2] << ", seed " << c.head.seed;
@@ -194,8 +193,7 @@ TEST(Plausibility, GarbledDiscDumpsFailAndRealDiscSidesPass)
     for (uint32_t seed = 1; seed <= kGarbageRuns; ++seed) {
         const int random = DiscPlausible(RandomBytes(seed), head);
         const int inRange = DiscPlausible(RandomSamplesInRange(seed, head), head);
-        EXPECT_EQ(0, random) << "seed " << seed;
-        EXPECT_EQ(0, inRange) << "seed " << seed << " (samples in range)";
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(random, 0), FIELD_IS(inRange, 0))) << "seed " << seed;
         failed += (random == 0) + (inRange == 0);
     }
     EXPECT_EQ(2 * kGarbageRuns, failed);
