@@ -183,10 +183,10 @@ TEST_F(DeviceRootTest, OnlyTemporariesOfDeadWritersAreRemoved)
     fs::create_directory_symlink(outside, fs::path(db) / "link");
 
     EXPECT_EQ(4u, qplat::RemoveStaleTemporaries());
-    EXPECT_FALSE(fs::exists(fs::path(db) / deadTemp));
-    EXPECT_FALSE(fs::exists(fs::path(db) / ownTemp));
-    EXPECT_FALSE(fs::exists(fs::path(db) / "Old" / deadTemp));
-    EXPECT_FALSE(fs::exists(platformTemp));
+    for (const fs::path& gone : {fs::path(db) / deadTemp, fs::path(db) / ownTemp, fs::path(db) / "Old" / deadTemp,
+                                 fs::path(platformTemp)})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+
     EXPECT_TRUE(fs::exists(fs::path(db) / liveTemp));
     for (const char* name : {".notes.tmp", "Depot.qav.tmp5-5", ".x.tmp12-", ".tmp4-4", ".a.tmp-4"})
         EXPECT_TRUE(fs::exists(fs::path(db) / name)) << name;

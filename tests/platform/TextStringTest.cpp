@@ -45,10 +45,10 @@ TEST(TextString, CopyConcatenateAndSearch)
     wcscpy(buf, u"Wheel");
     wcscat(buf, u" ");
     wcsncat(buf, u"profile gauge", 7);
-    EXPECT_EQ(std::u16string(buf), u"Wheel profile");
-    EXPECT_EQ(wcslen(buf), 13u);
     const WCHAR* none = nullptr;
-    EXPECT_EQ(wcslen(none), 0u);
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(buf, u"Wheel profile"), FIELD_IS(wcslen(buf), 13u), FIELD_IS(wcslen(none), 0u)));
+
 
     EXPECT_EQ(wcschr(buf, u'e'), buf + 2);
     EXPECT_EQ(wcsrchr(buf, u'e'), buf + 12);
@@ -106,10 +106,9 @@ TEST(TextString, CaseMappingOfCyrillicAndLatin)
     for (unsigned u = 0; u <= 0x04FF; ++u) {
         const WCHAR c = static_cast<WCHAR>(u);
         const WCHAR up = towupper(c);
-        if (up != c && u != 0x0131 && u != 0x017F) {
-            EXPECT_EQ(towlower(up), c) << std::hex << u;
-        }
+        EXPECT_TRUE(up == c || u == 0x0131 || u == 0x017F || towlower(up) == c) << std::hex << u << " " << unsigned(up);
     }
+
 
     WCHAR text[] = u"Профиль колеса: w1";
     EXPECT_EQ(_wcsupr(text), text);

@@ -103,8 +103,7 @@ protected:
         std::string all;
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(qplat::PlatformFolder(), ec))
-            if (entry.is_regular_file())
-                all += entry.path().string() + "\n" + qtest::ReadHostFile(entry.path());
+            if (entry.is_regular_file()) all += entry.path().string() + "\n" + qtest::ReadHostFile(entry.path());
         return all;
     }
     static std::map<std::string, std::filesystem::file_time_type> PlatformStamps()
@@ -134,15 +133,14 @@ TEST_F(DeviceSetupTest, UnknownVendorGetsTheLaunch50Set)
     HandheldKeys();
     ApplyDeviceRegistry();
 
-    EXPECT_EQ(TextBytes(kProgram), Query(u"\\Init", u"Launch50").data);
-    EXPECT_FALSE(Query(u"\\Init", u"Launch92").present);
-    EXPECT_EQ(TextBytes(u"HT700M Device"), Query(u"\\Ident", u"Name").data);
     const Stored lcid = Query(u"\\nls\\overrides", u"LCID");
-    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), lcid.type);
-    EXPECT_EQ(DwordBytes(2057), lcid.data);
-    EXPECT_FALSE(Query(u"\\SOFTWARE\\Microsoft\\Shell\\AutoHide", u"Default").present);
-    EXPECT_FALSE(Query(u"\\System\\Explorer\\Shell Folders", u"Desktop").present);
-
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Query(u"\\Init", u"Launch50").data, TextBytes(kProgram)),
+                                 FIELD_IS(Query(u"\\Init", u"Launch92").present, false),
+                                 FIELD_IS(Query(u"\\Ident", u"Name").data, TextBytes(u"HT700M Device")),
+                                 FIELD_IS(lcid.type, static_cast<DWORD>(REG_DWORD)),
+                                 FIELD_IS(lcid.data, DwordBytes(2057)),
+                                 FIELD_IS(Query(u"\\SOFTWARE\\Microsoft\\Shell\\AutoHide", u"Default").present, false),
+                                 FIELD_IS(Query(u"\\System\\Explorer\\Shell Folders", u"Desktop").present, false)));
     TIME_ZONE_INFORMATION zone{};
     GetTimeZoneInformation(&zone);
     EXPECT_EQ(u"GMT Standard Time", qplat::FieldText(zone.StandardName, 32));
@@ -174,8 +172,7 @@ TEST_F(DeviceSetupTest, VendorTwoGetsTheLaunch92SetWithShellSettings)
 TEST_F(DeviceSetupTest, MissingTextKeysAreNotCreated)
 {
     ApplyDeviceRegistry();
-    EXPECT_FALSE(KeyExists(u"\\Init"));
-    EXPECT_FALSE(KeyExists(u"\\Ident"));
+    EXPECT_FALSE(KeyExists(u"\\Init") || KeyExists(u"\\Ident"));
     // The DWORD record creates its key.
     EXPECT_EQ(DwordBytes(2057), Query(u"\\nls\\overrides", u"LCID").data);
 }
@@ -404,8 +401,8 @@ TEST(DeviceText, IntToTextIsPerThread)
     std::u16string other;
     std::thread t([&] { other = IntToText(987); });
     t.join();
-    EXPECT_EQ(u"12345", std::u16string(mine));
-    EXPECT_EQ(u"987", other);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(mine, u"12345"), FIELD_IS(other, u"987")));
+
 }
 
 }  // namespace

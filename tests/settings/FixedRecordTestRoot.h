@@ -61,10 +61,8 @@ protected:
         qplat::FailFileWritesAfter(-1);
     }
 
-    void TearDown() override
-    {
-        qplat::FailFileWritesAfter(-1);
-    }
+    void TearDown() override { qplat::FailFileWritesAfter(-1); }
+
 
     std::filesystem::path ProgramDir() const { return root_ / "SDMMC" / "Autorun"; }
     std::filesystem::path DbDir() const { return ProgramDir() / "DB"; }

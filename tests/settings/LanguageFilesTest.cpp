@@ -80,20 +80,13 @@ bool Between(int id, int first, int last)
 size_t RoomOf(int id)
 {
     auto among = [id](std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    if (id == 10000)
-        return LANGUAGE_NAME_CHARS - 1;  // language list entry
-    if (among({40305, 40306}))
-        return 8;  // unit field of 10 with "2" appended for areas
-    if (among({40510, 40511, 40513}))
-        return 2;  // side texts in a 20-pixel axle label
-    if (among({40613, 40616, 40640, 40641, 40643}))
-        return 8;  // row names that get a digit appended
-    if (among({40415, 40426, 40433}))
-        return 49;  // stored as a catalogue name
-    if (Between(id, 40604, 40627) || id == 40634 || Between(id, 40640, 40643))
-        return 9;  // result row name field of 10
-    if (Between(id, 50001, 50199) && id != 50044 && id != 50045)
-        return 75;  // message box text area
+    if (id == 10000) return LANGUAGE_NAME_CHARS - 1;  // language list entry
+    if (among({40305, 40306})) return 8;  // unit field of 10 with "2" appended for areas
+    if (among({40510, 40511, 40513})) return 2;  // side texts in a 20-pixel axle label
+    if (among({40613, 40616, 40640, 40641, 40643})) return 8;  // row names that get a digit appended
+    if (among({40415, 40426, 40433})) return 49;  // stored as a catalogue name
+    if (Between(id, 40604, 40627) || id == 40634 || Between(id, 40640, 40643)) return 9;  // result row name field of 10
+    if (Between(id, 50001, 50199) && id != 50044 && id != 50045) return 75;  // message box text area
     return 0;
 }
 
@@ -114,17 +107,15 @@ TEST(LanguageFiles, FollowTheFileFormat)
             EXPECT_FALSE(line.text.empty()) << line.id;
             EXPECT_LE(line.text.size(), static_cast<size_t>(LANGUAGE_TEXT_CHARS - 1)) << line.id;
             EXPECT_LE(line.text.size() + 6, static_cast<size_t>(LANGUAGE_LINE_CHARS - 1)) << line.id;
-            EXPECT_NE(u' ', line.text.front()) << line.id;
-            EXPECT_NE(u' ', line.text.back()) << line.id;
+            EXPECT_TRUE(line.text.front() != u' ' && line.text.back() != u' ') << line.id << ": a blank at an end";
             EXPECT_NE(u':', line.text.back()) << line.id << ": the program adds its own colon";
             for (char16_t c : line.text) {
                 EXPECT_NE(u'%', c) << line.id << ": no format directives";
                 EXPECT_FALSE(c >= u'0' && c <= u'9') << line.id << ": numbers are the program's";
                 EXPECT_FALSE(c < 0x20 || c == 0xFEFF) << line.id << ": control character";
             }
-            if (const size_t room = RoomOf(line.id)) {
-                EXPECT_LE(line.text.size(), room) << line.id << ": " << qplat::ToUtf8(line.text);
-            }
+            const size_t room = RoomOf(line.id);
+            EXPECT_TRUE(room == 0 || line.text.size() <= room) << line.id << ": " << qplat::ToUtf8(line.text);
         }
     }
 }
@@ -157,10 +148,9 @@ TEST(LanguageFiles, TextsThatDifferInEnglishDifferInRussianAndAlike)
         {40302, 50045},  // "Value" and "Value of": Russian puts the dimension after either
     };
     auto excepted = [&](int a, int b) {
-        for (const auto& [x, y] : exceptions)
-            if ((a == x && b == y) || (a == y && b == x))
-                return true;
-        return false;
+        const std::pair<int, int> pair{std::min(a, b), std::max(a, b)};
+        return std::find(exceptions.begin(), exceptions.end(), pair) != exceptions.end();
+
     };
     for (size_t i = 0; i < english.size(); ++i)
         for (size_t j = i + 1; j < english.size(); ++j) {
@@ -180,9 +170,8 @@ TEST(LanguageFiles, NamesThatBecomeFileNamesSurviveTheirFiles)
     for (const auto& [name, parsed] : ParseAll()) {
         for (const Line& line : parsed.lines) {
             if (line.id != 40409 && line.id != 40429) continue;
-            if (line.id == 40429) {
-                EXPECT_EQ(line.text, qplat::FromCodePage(qplat::ToCodePage(line.text))) << name;
-            }
+            EXPECT_TRUE(line.id != 40429 || line.text == qplat::FromCodePage(qplat::ToCodePage(line.text))) << name;
+
             for (char16_t c : line.text) {
                 const bool latin = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
                 const bool letter = latin || (line.id == 40429 && c >= u'\u0410' && c <= u'\u044F');

@@ -137,9 +137,8 @@ TEST_F(ParamFileTest, ShortFileReplacesOnlyTheStartOfTheBlock)
     ParamBlock block = Filled(0x5A);
     CParamFile file;
     EXPECT_EQ(1, file.Load(&block));
-    const std::string bytes = BlockBytes(block);
-    EXPECT_EQ(head, bytes.substr(0, 100));
-    EXPECT_EQ(std::string(PARAM_BLOCK_SIZE - 100, '\x5A'), bytes.substr(100));
+    EXPECT_EQ(head + std::string(PARAM_BLOCK_SIZE - 100, '\x5A'), BlockBytes(block));
+
 }
 
 TEST_F(ParamFileTest, EmptyFileCountsAsMissingAndNullBlocksAreRefused)
@@ -321,23 +320,22 @@ TEST_F(ParamFileTest, MissingCardMakesEveryOperationFail)
 TEST_F(ParamFileTest, JournalNamesComeFromTheFile)
 {
     CParamFile file;
-    EXPECT_EQ(u"", Text(file.GetQavJournalName()));
-    EXPECT_EQ(u"", Text(file.GetQodJournalName()));
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(Text(file.GetQavJournalName()), u""), FIELD_IS(Text(file.GetQodJournalName()), u"")));
+
 
     ParamBlock block = Filled(0);
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"Depot 7");
     qplat::CopyField(block.qodJournalName, PARAM_NAME_CHARS, u"Discs");
     ASSERT_EQ(1, file.Save(&block));
-    EXPECT_EQ(u"Depot 7", Text(file.GetQavJournalName()));
-    EXPECT_EQ(u"Discs", Text(file.GetQodJournalName()));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Text(file.GetQavJournalName()), u"Depot 7"),
+                                 FIELD_IS(Text(file.GetQodJournalName()), u"Discs")));
 
     // A name that fills its field without a terminator is cut at the field.
     for (int i = 0; i < PARAM_NAME_CHARS; ++i) block.qavJournalName[i] = u'a' + (i % 26);
     ASSERT_EQ(1, file.Save(&block));
     const std::u16string name = file.GetQavJournalName();
-    EXPECT_EQ(static_cast<size_t>(PARAM_NAME_CHARS), name.size());
-    EXPECT_EQ(u'a', name[0]);
-    EXPECT_EQ(u'x', name[49]);
+    EXPECT_EQ(std::u16string(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx"), name);
 }
 
 TEST_F(ParamFileTest, CalculationSettingsCopyTheirFieldsOnly)
@@ -367,8 +365,7 @@ TEST_F(ParamFileTest, CalculationSettingsCopyTheirFieldsOnly)
     EXPECT_EQ(std::vector<BYTE>({2, 3, 2, 3, 5}), std::vector<BYTE>(head.options, head.options + 5));
     EXPECT_EQ(std::vector<BYTE>(block.switches, block.switches + PARAM_SWITCH_COUNT),
               std::vector<BYTE>(head.switches, head.switches + PARAM_SWITCH_COUNT));
-    EXPECT_EQ(static_cast<LONG>(0xEEEEEEEE), head.spare);
-    EXPECT_EQ(0xEE, head.spare2);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(head.spare, static_cast<LONG>(0xEEEEEEEE)), FIELD_IS(head.spare2, 0xEE)));
 
     DiscSettings disc;
     std::memset(&disc, 0xEE, sizeof(disc));

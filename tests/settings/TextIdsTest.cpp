@@ -74,8 +74,7 @@ bool NamesATextIdTable(std::string name)
 {
     std::string folded;
     for (char c : name)
-        if (c != '_')
-            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return folded.find("textid") != std::string::npos;
 }
 
@@ -109,8 +108,7 @@ int FiveDigitId(const std::string& token)
 {
     if (token.size() != 5) return -1;
     for (char c : token)
-        if (c < '0' || c > '9')
-            return -1;
+        if (c < '0' || c > '9') return -1;
     return std::stoi(token);
 }
 
@@ -145,8 +143,7 @@ std::set<int> FindTextIds(const std::vector<std::string>& sources)
             }
             if (k >= t.size() || (t[k] != "=" && t[k] != "{")) continue;
             for (; k < t.size() && t[k] != ";"; ++k)
-                if (FiveDigitId(t[k]) >= 0)
-                    ids.insert(FiveDigitId(t[k]));
+                if (FiveDigitId(t[k]) >= 0) ids.insert(FiveDigitId(t[k]));
         }
     }
     // Rule 2: the values of the named constants.
