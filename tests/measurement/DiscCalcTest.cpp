@@ -18,10 +18,7 @@ struct Profile {
     DWORD count = 0;
 };
 
-SensorRegisters DiscHead()
-{
-    return calctest::RegistersOf(profilegen::DefaultDiscHead());
-}
+SensorRegisters DiscHead() { return calctest::RegistersOf(profilegen::DefaultDiscHead()); }
 
 // Decodes, at `range` and from `offset`, a dump whose samples are given (the
 // rest of it 0).

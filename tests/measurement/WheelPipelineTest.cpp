@@ -10,10 +10,7 @@
 
 namespace {
 
-SensorRegisters PlainHead()
-{
-    return calctest::RegistersOf(profilegen::DefaultWheelHead());
-}
+SensorRegisters PlainHead() { return calctest::RegistersOf(profilegen::DefaultWheelHead()); }
 
 struct Points {
     ProfilePoint p[kMaxProfilePoints] = {};

@@ -39,10 +39,7 @@ LONG SetDword(HKEY key, const char16_t* name, DWORD value)
     return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-std::string RegistryFile()
-{
-    return qplat::PlatformFolder() + "/registry.txt";
-}
+std::string RegistryFile() { return qplat::PlatformFolder() + "/registry.txt"; }
 
 TEST_F(DeviceRootTest, RegistryValuesAndQuerySizes)
 {

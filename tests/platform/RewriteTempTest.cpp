@@ -31,10 +31,7 @@ std::vector<std::string> Temporaries(const std::string& folder)
     return names;
 }
 
-std::string Content(char fill)
-{
-    return std::string(2u << 20, fill);
-}
+std::string Content(char fill) { return std::string(2u << 20, fill); }
 
 void Kill(pid_t pid)
 {

@@ -18,10 +18,7 @@
 
 namespace {
 
-std::u16string Wide(const std::string& s)
-{
-    return std::u16string(s.begin(), s.end());
-}
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // Formats the same ASCII format with the runtime (16-bit and 8-bit) and with
 // the host's snprintf, which is the reference for every case used here.

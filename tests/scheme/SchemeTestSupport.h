@@ -83,10 +83,7 @@ protected:
         return scheme;
     }
 
-    static std::string SchemeFolder(int deviceType)
-    {
-        return deviceType == 4 ? "Schemes_QOD" : "Schemes";
-    }
+    static std::string SchemeFolder(int deviceType) { return deviceType == 4 ? "Schemes_QOD" : "Schemes"; }
 
     qtest::TempDeviceRoot root;
 };

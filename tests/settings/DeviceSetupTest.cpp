@@ -30,10 +30,7 @@ HKEY CreateKey(const char16_t* path)
     return key;
 }
 
-void MakeKey(const char16_t* path)
-{
-    RegCloseKey(CreateKey(path));
-}
+void MakeKey(const char16_t* path) { RegCloseKey(CreateKey(path)); }
 
 void SetText(const char16_t* path, const char16_t* name, const std::u16string& value, bool withTerminator = true)
 {

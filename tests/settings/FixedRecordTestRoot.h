@@ -34,10 +34,7 @@ std::unique_ptr<Record> Filled(int byte)
 }
 
 template <class Record>
-std::unique_ptr<Record> Zeroed()
-{
-    return Filled<Record>(0);
-}
+std::unique_ptr<Record> Zeroed() { return Filled<Record>(0); }
 
 // A wheel record told apart by `tag`: at both ends of its profile and in a
 // result word.

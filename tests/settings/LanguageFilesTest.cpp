@@ -70,10 +70,7 @@ std::map<std::string, ParsedFile> ParseAll()
     return all;
 }
 
-bool Between(int id, int first, int last)
-{
-    return id >= first && id <= last;
-}
+bool Between(int id, int first, int last) { return id >= first && id <= last; }
 
 // Hard room of the fields a text is copied into, by id; 0 when only the
 // table's own bound (99 characters) applies.

@@ -28,10 +28,7 @@ namespace {
 
 const std::u16string kFolder = u"\\SDMMC\\Autorun\\Language\\";
 
-std::u16string Text(const WCHAR* text)
-{
-    return text ? std::u16string(text) : std::u16string(u"(null)");
-}
+std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(u"(null)"); }
 
 class LanguageTest : public qtest::DeviceRootTest {
 protected:

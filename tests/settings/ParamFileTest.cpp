@@ -19,10 +19,7 @@
 namespace {
 
 // A returned 16-bit text, comparable in expectations.
-std::u16string Text(const WCHAR* text)
-{
-    return text ? std::u16string(text) : std::u16string(u"(null)");
-}
+std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(u"(null)"); }
 
 const char16_t* const kParamFile = u"\\SDMMC\\Autorun\\param.qav";
 
