@@ -40,10 +40,9 @@ TEST_F(DiscRunTest, TwoHeadsMeasureBothSidesInOneRun)
     ASSERT_EQ(1, ctl->MeasureDisc(parent, nullptr, 0));
     EXPECT_GT(ctl->m_count, 100u);
     EXPECT_GT(ctl->m_count2, 100u);
-    EXPECT_EQ(3, ctl->m_side1State);
-    EXPECT_EQ(3, ctl->m_side2State);
-    EXPECT_EQ(12, CountRequests(disc, 0x8E, false, 1));
-    EXPECT_EQ(12, CountRequests(disc, 0x8E, false, 2));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_side1State, 3), FIELD_IS(ctl->m_side2State, 3),
+                                 FIELD_IS(CountRequests(disc, 0x8E, false, 1), 12),
+                                 FIELD_IS(CountRequests(disc, 0x8E, false, 2), 12)));
     // The generator's disc: a ring 108 mm thick between heads 114 mm apart
     // (disc "L1" 100 mm plus twice "L2" 7 mm), no grooves.
     const LONG* v = ctl->m_discResult.values;
@@ -86,8 +85,8 @@ TEST_F(DiscRunTest, DumpLengthWordSetsTheBlocksOfEachHead)
     ASSERT_EQ(1, ctl->ReadQodHeadSettings(parent, nullptr));
     disc.ClearRequests();
     ASSERT_EQ(1, ctl->MeasureDisc(parent, nullptr, 0));
-    EXPECT_EQ(9, CountRequests(disc, 0x8E, false, 1));
-    EXPECT_EQ(1, CountRequests(disc, 0x8E, false, 2));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(CountRequests(disc, 0x8E, false, 1), 9),
+                                 FIELD_IS(CountRequests(disc, 0x8E, false, 2), 1)));
     EXPECT_EQ(9, SendMessageW(ctl->m_progress, PBM_GETRANGE, FALSE, 0)) << "the bar counts head 1's blocks";
     EXPECT_GT(ctl->m_count, 100u);
 }
@@ -98,9 +97,8 @@ TEST_F(DiscRunTest, OldFirmwareCreatesNoBarAndReadsEachDumpWhole)
     ctl->m_progress = nullptr;
     disc.ClearRequests();
     ASSERT_EQ(1, ctl->MeasureDisc(parent, nullptr, 0));
-    EXPECT_EQ(nullptr, ctl->m_progress);
-    EXPECT_EQ(1, CountRequests(disc, 0x8D, false, 1));
-    EXPECT_EQ(1, CountRequests(disc, 0x8D, false, 2));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_progress, nullptr), FIELD_IS(CountRequests(disc, 0x8D, false, 1), 1),
+                                 FIELD_IS(CountRequests(disc, 0x8D, false, 2), 1)));
 }
 
 TEST_F(DiscRunTest, OneHeadMeasuresTheChosenSideAndTheSecondRunFindsTheFirst)
@@ -108,22 +106,19 @@ TEST_F(DiscRunTest, OneHeadMeasuresTheChosenSideAndTheSecondRunFindsTheFirst)
     sensorsim::Device& disc = Launch(60, 1);
     EXPECT_FALSE(ctl->m_head2Identified) << "one head: head 2 is neither identified nor read";
     EXPECT_FALSE(ctl->m_head2SettingsRead);
-    for (const auto& r : disc.Requests())
-        EXPECT_EQ(1, r[0]);
+    for (const auto& r : disc.Requests()) EXPECT_EQ(1, r[0]);
     ctl->SetDiscOptions(1, 0);
     EXPECT_EQ(3, ctl->m_side1State);
     disc.ClearRequests();
     ASSERT_EQ(1, ctl->MeasureDisc(parent, nullptr, 1));
-    EXPECT_EQ(3, ctl->m_side1State);
-    EXPECT_EQ(0u, ctl->m_count2);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_side1State, 3), FIELD_IS(ctl->m_count2, 0u)));
     const DWORD side1 = ctl->m_count;
-    // The second side with the same head: its profile becomes side 2.
+    // The second side with the same head: its profile becomes side 2, head 1's
+    // dump again, decoded with head 1's words.
     ASSERT_EQ(1, ctl->MeasureDisc(parent, nullptr, 2));
-    EXPECT_EQ(side1, ctl->m_count);
-    EXPECT_EQ(side1, ctl->m_count2) << "head 1's dump again, decoded with head 1's words";
-    EXPECT_EQ(3, ctl->m_side2State);
-    for (const auto& r : disc.Requests())
-        EXPECT_EQ(1, r[0]) << "a one-head run never speaks to head 2";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count, side1), FIELD_IS(ctl->m_count2, side1),
+                                 FIELD_IS(ctl->m_side2State, 3)));
+    for (const auto& r : disc.Requests()) EXPECT_EQ(1, r[0]) << "a one-head run never speaks to head 2";
 }
 
 TEST_F(DiscRunTest, FaultsFailTheRunAndTheNextRunSucceeds)
@@ -138,9 +133,7 @@ TEST_F(DiscRunTest, FaultsFailTheRunAndTheNextRunSucceeds)
         disc.SetFaults(faults);
         EXPECT_EQ(0, ctl->MeasureDisc(parent, nullptr, 0)) << name;
         EXPECT_EQ(0u, ctl->m_count) << name << ": nothing decoded";
-        if (ctl->m_progress) {
-            EXPECT_FALSE(IsWindowVisible(ctl->m_progress)) << name;
-        }
+        EXPECT_FALSE(ctl->m_progress && IsWindowVisible(ctl->m_progress)) << name;
         disc.SetFaults({});
         EXPECT_EQ(1, ctl->MeasureDisc(parent, nullptr, 0)) << "after " << name;
         EXPECT_GT(ctl->m_count2, 100u);
@@ -162,14 +155,13 @@ TEST_F(DiscRunTest, GarbageFailsTheRunAndLeavesTheSidesAsTheyWere)
     const LONG state1 = ctl->m_side1State, state2 = ctl->m_side2State;
     disc.SetFaults(qtest::FaultOnly(&sensorsim::Faults::garbage));
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(0, ctl->MeasureDisc(parent, nullptr, 0)) << "run " << i;
-        EXPECT_EQ(count, ctl->m_count);
-        EXPECT_EQ(count2, ctl->m_count2);
-        EXPECT_EQ(0, std::memcmp(side1.data(), ctl->m_points, count * sizeof(ProfilePoint))) << "run " << i;
-        EXPECT_EQ(0, std::memcmp(side2.data(), ctl->m_points2, count2 * sizeof(ProfilePoint))) << "run " << i;
-        EXPECT_EQ(0, std::memcmp(&ctl->m_discResult, &before, sizeof(before))) << "run " << i;
-        EXPECT_EQ(state1, ctl->m_side1State);
-        EXPECT_EQ(state2, ctl->m_side2State);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(0, ctl->MeasureDisc(parent, nullptr, 0));
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count, count), FIELD_IS(ctl->m_count2, count2),
+                                     FIELD_IS(ctl->m_side1State, state1), FIELD_IS(ctl->m_side2State, state2)));
+        EXPECT_EQ(0, std::memcmp(side1.data(), ctl->m_points, count * sizeof(ProfilePoint)));
+        EXPECT_EQ(0, std::memcmp(side2.data(), ctl->m_points2, count2 * sizeof(ProfilePoint)));
+        EXPECT_EQ(0, std::memcmp(&ctl->m_discResult, &before, sizeof(before)));
     }
     disc.SetFaults({});
     ASSERT_EQ(1, ctl->MeasureDisc(parent, nullptr, 0));
@@ -188,10 +180,9 @@ TEST_F(DiscRunTest, GarbageForTheSecondSideOfAOneHeadDeviceKeepsBothSides)
     const DWORD count2 = ctl->m_count2;
     disc.SetFaults(qtest::FaultOnly(&sensorsim::Faults::garbage));
     EXPECT_EQ(0, ctl->MeasureDisc(parent, nullptr, 2));
-    EXPECT_EQ(count2, ctl->m_count2) << "side 2 of the run before";
-    EXPECT_EQ(2, ctl->m_side2State & 2);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count2, count2), FIELD_IS(ctl->m_side2State & 2, 2),
+                                 FIELD_IS(ctl->m_side1State, 3)));
     EXPECT_EQ(0, std::memcmp(&ctl->m_discResult, &before, sizeof(before))) << "both sides' values and the thickness";
-    EXPECT_EQ(3, ctl->m_side1State);
 }
 
 TEST_F(DiscRunTest, SideWithoutPointsIsNotCountedAsMeasured)
@@ -200,9 +191,9 @@ TEST_F(DiscRunTest, SideWithoutPointsIsNotCountedAsMeasured)
     ctl->SetDiscOptions(0, 0);
     disc.SetDump(1, std::vector<uint8_t>(kRawDumpBytes, 0));
     ASSERT_EQ(1, ctl->MeasureDisc(parent, nullptr, 0));
-    EXPECT_EQ(3, ctl->m_side1State);
-    EXPECT_EQ(0u, ctl->m_count2);
-    EXPECT_EQ(0, ctl->m_side2State) << "side 2 holds no measurement";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_side1State, 3), FIELD_IS(ctl->m_count2, 0u),
+                                 FIELD_IS(ctl->m_side2State, 0)))
+        << "side 2 holds no measurement";
     // Neither side: the run measured nothing.
     disc.SetDump(0, std::vector<uint8_t>(kRawDumpBytes, 0));
     ctl->ResetResults(0);
@@ -220,8 +211,7 @@ TEST_F(DiscRunTest, TiltCorrectionOnlyWithOptionOne)
     ASSERT_EQ(plain.size(), ctl->m_count);
     EXPECT_EQ(0, ctl->m_points[0].x) << "the corrected profile begins at x 0";
     // An untilted disc stays where it was, within the rounding of the passes.
-    for (size_t i = 0; i < plain.size(); i += 97)
-        EXPECT_NEAR(plain[i].z, ctl->m_points[i].z, 300) << "point " << i;
+    for (size_t i = 0; i < plain.size(); i += 97) EXPECT_NEAR(plain[i].z, ctl->m_points[i].z, 300) << "point " << i;
 }
 
 TEST_F(ControllerTest, RotateAndShiftTurnsByTenThousandthsOfARadian)
@@ -229,16 +219,13 @@ TEST_F(ControllerTest, RotateAndShiftTurnsByTenThousandthsOfARadian)
     ProfilePoint p[3] = {{10000, 0}, {0, 10000}, {20000, 5000}};
     ProfilePoint out[3] = {};
     ctl->RotateAndShift(3, p, out, 0, 0, 0);
-    EXPECT_EQ(10000, out[0].x);
-    EXPECT_EQ(5000, out[2].z);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(out[0].x, 10000), FIELD_IS(out[2].z, 5000)));
     ctl->RotateAndShift(3, p, out, 7, -3, 1000);  // 0.1 rad
-    EXPECT_EQ(static_cast<LONG>(10000 * std::cos(0.1f) + 7), out[0].x);
-    EXPECT_EQ(static_cast<LONG>(10000 * std::sin(0.1f) - 3), out[0].z);
-    EXPECT_EQ(static_cast<LONG>(-10000 * std::sin(0.1f) + 7), out[1].x);
-    // In place.
-    ctl->RotateAndShift(3, p, p, 100, 0, 0);
-    EXPECT_EQ(10100, p[0].x);
-    EXPECT_EQ(100, p[1].x);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(out[0].x, static_cast<LONG>(10000 * std::cos(0.1f) + 7)),
+                                 FIELD_IS(out[0].z, static_cast<LONG>(10000 * std::sin(0.1f) - 3)),
+                                 FIELD_IS(out[1].x, static_cast<LONG>(-10000 * std::sin(0.1f) + 7))));
+    ctl->RotateAndShift(3, p, p, 100, 0, 0);  // in place
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(p[0].x, 10100), FIELD_IS(p[1].x, 100)));
 }
 
 TEST_F(ControllerTest, RecomputedDiscRecordWithOneSideKeepsTheStoredThickness)
@@ -249,6 +236,7 @@ TEST_F(ControllerTest, RecomputedDiscRecordWithOneSideKeepsTheStoredThickness)
     LONG n = 0;
     for (size_t i = 0; i < side.size() && n < RECORD_PROFILE_POINTS; i += 10)
         record.profileA[n++] = static_cast<LONG>(side[i].z);
+
     record.countA = n;
     record.firstXA = static_cast<LONG>(side[0].x);
     record.stepRegisterA = 5000;
@@ -256,9 +244,10 @@ TEST_F(ControllerTest, RecomputedDiscRecordWithOneSideKeepsTheStoredThickness)
     SetQodRecordValue(&record, 6, 104321);
     ctl->m_count2 = 17;
     ctl->RecomputeDiscRecord(record);
-    EXPECT_EQ(static_cast<DWORD>(n), ctl->m_count);
-    EXPECT_EQ(0u, ctl->m_count2) << "side B is left empty";
-    EXPECT_EQ(104321, ctl->m_discResult.values[6]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count, static_cast<DWORD>(n)), FIELD_IS(ctl->m_count2, 0u),
+                                 FIELD_IS(ctl->m_discResult.values[6], 104321)))
+        << "side B is left empty";
+
 
     // A record whose count lies beyond its profile area is read within it.
     record.countA = 1000000;

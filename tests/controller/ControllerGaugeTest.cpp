@@ -39,9 +39,9 @@ TEST_F(GaugeTest, TypeTwoGaugeMeasuresZeroesAndGradesItsValue)
     ctl->m_wheelLimits[6] = 10000;       // upper limit of the value
     ctl->m_wheelLimits[22 + 6] = 13000;  // lower limit above it: always out
     ASSERT_EQ(1, ctl->MeasureQun(0));
-    EXPECT_EQ(12340, ctl->m_result.values[kQunValue]);
-    EXPECT_EQ(kStatusOutOfTolerance, ctl->m_result.status[3]);
-    EXPECT_EQ(0, CountRequests(gauge, 0x98, true));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_result.values[kQunValue], 12340),
+                                 FIELD_IS(ctl->m_result.status[3], kStatusOutOfTolerance),
+                                 FIELD_IS(CountRequests(gauge, 0x98, true), 0)));
     ASSERT_EQ(1, ctl->ZeroGauge());
     EXPECT_EQ(0, ctl->m_result.values[kQunValue]);
     ASSERT_EQ(1, ctl->MeasureQun(1));
@@ -61,7 +61,11 @@ TEST_F(GaugeTest, GaugeFaultsFailAndTheNextMeasurementWorks)
     EXPECT_EQ(777, ctl->m_result.values[kQunValue]);
     gauge.SetFaults(qtest::FaultOnly(&sensorsim::Faults::garbage));
     EXPECT_EQ(0, ctl->MeasureQun(0));
+
+
+
     gauge.SetFaults({});
+
     EXPECT_EQ(1, ctl->MeasureQun(0));
     EXPECT_EQ(5000, ctl->m_result.values[kQunValue]);
 }
@@ -82,16 +86,15 @@ TEST_F(GaugeTest, TypeThreeGaugeFillsTheCurrentStepAndSavesTheMean)
     ctl->InitSteps();
     EXPECT_EQ(0, ctl->m_currentStep);
     ASSERT_EQ(1, ctl->MeasureQem(0));
-    EXPECT_EQ(1000, ctl->m_steps[0].value);
-    EXPECT_EQ(3, ctl->m_steps[0].state);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_steps[0].value, 1000), FIELD_IS(ctl->m_steps[0].state, 3)));
     ctl->NextStep();
     gauge.SetGaugeRaw(400);
     ASSERT_EQ(1, ctl->MeasureQem(0));
-    EXPECT_EQ(2, ctl->m_steps[0].state) << "a measured step stays set";
-    EXPECT_EQ(4000, ctl->m_steps[1].value);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_steps[0].state, 2), FIELD_IS(ctl->m_steps[1].value, 4000)))
+        << "a measured step stays set";
     ctl->NextStep();
-    EXPECT_EQ(2, ctl->m_currentStep);
-    EXPECT_EQ(0, ctl->m_result.values[kQemValue]) << "the free step shows its own value";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_currentStep, 2), FIELD_IS(ctl->m_result.values[kQemValue], 0)))
+        << "the free step shows its own value";
     ctl->SaveSteps();
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_result.values[27], 3), FIELD_IS(ctl->m_result.values[29], 1000),
                                  FIELD_IS(ctl->m_result.values[30], 4000)));
@@ -107,9 +110,7 @@ TEST_F(GaugeTest, TypeThreeStepsWithoutAnyReadingSaveNoMean)
     ctl->NextStep();
     ctl->SaveSteps();
     EXPECT_EQ(6, ctl->m_result.values[27]) << "the step count whatever was measured";
-    EXPECT_EQ(0, ctl->m_result.values[kQemValue]);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(0, ctl->m_result.values[29 + i]);
+    for (int i : {kQemValue, 29, 30, 31, 32, 33, 34}) EXPECT_EQ(0, ctl->m_result.values[i]) << "value " << i;
 }
 
 TEST_F(GaugeTest, ZeroingASetCurrentStepMakesItCurrentAndFreeAndLeavesTheMean)
@@ -122,11 +123,10 @@ TEST_F(GaugeTest, ZeroingASetCurrentStepMakesItCurrentAndFreeAndLeavesTheMean)
     ctl->PrevStep();
     ASSERT_EQ(1, ctl->m_currentStep);
     ASSERT_EQ(1, ctl->ZeroGauge());
-    EXPECT_EQ(0, ctl->m_steps[1].value);
-    EXPECT_EQ(1, ctl->m_steps[1].state);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_steps[1].value, 0), FIELD_IS(ctl->m_steps[1].state, 1)));
     ctl->SaveSteps();
-    EXPECT_EQ(600, ctl->m_result.values[kQemValue]) << "the zeroed step holds no reading";
-    EXPECT_EQ(0, ctl->m_result.values[30]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_result.values[kQemValue], 600), FIELD_IS(ctl->m_result.values[30], 0)))
+        << "the zeroed step holds no reading";
 }
 
 // A reading that fails leaves the step it was for as it was; and a step read
@@ -140,9 +140,9 @@ TEST_F(GaugeTest, FailedReadingOfAStepLeavesTheStepAndTheZeroingBeforeItIsUndone
     ASSERT_EQ(1000, ctl->m_steps[0].value);
     gauge.SetFaults(qtest::FaultOnly(&sensorsim::Faults::shortReplies));
     EXPECT_EQ(0, ctl->MeasureQem(0));
-    EXPECT_EQ(1000, ctl->m_result.values[kQemValue]);
-    EXPECT_EQ(1000, ctl->m_steps[0].value);
-    EXPECT_EQ(3, ctl->m_steps[0].state) << "still current and measured";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_result.values[kQemValue], 1000), FIELD_IS(ctl->m_steps[0].value, 1000),
+                                 FIELD_IS(ctl->m_steps[0].state, 3)))
+        << "still current and measured";
 
     // The zeroing answers; the reading after it is lost.
     const long sent = static_cast<long>(gauge.Requests().size());
@@ -170,17 +170,14 @@ protected:
     void Steps(BYTE n, std::initializer_list<int> set)
     {
         ctl->m_params.gaugeSteps = n;
-        for (int i = 0; i < 6; ++i)
-            ctl->m_result.values[29 + i] = 0;
-        for (int i : set)
-            ctl->m_result.values[29 + i] = 1000 * (i + 1);
+        for (int i = 0; i < 6; ++i) ctl->m_result.values[29 + i] = 0;
+        for (int i : set) ctl->m_result.values[29 + i] = 1000 * (i + 1);
         ctl->InitSteps();
     }
     int CurrentCount()
     {
         int n = 0;
-        for (const auto& s : ctl->m_steps)
-            n += s.state & 1;
+        for (const auto& s : ctl->m_steps) n += s.state & 1;
         return n;
     }
 };
@@ -202,9 +199,9 @@ TEST_F(StepTest, StepsWrapAroundTheUsedEntriesOnly)
     ctl->PrevStep();
     EXPECT_EQ(2, ctl->m_currentStep);
     ctl->NextStep();
-    EXPECT_EQ(0, ctl->m_currentStep);
-    EXPECT_EQ(1, CurrentCount());
-    EXPECT_EQ(0, ctl->m_steps[3].state) << "entries past n are never touched";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_currentStep, 0), FIELD_IS(CurrentCount(), 1),
+                                 FIELD_IS(ctl->m_steps[3].state, 0)))
+        << "entries past n are never touched";
 }
 
 TEST_F(StepTest, StepCountOutsideOneToSixIsHeldInside)
@@ -213,14 +210,14 @@ TEST_F(StepTest, StepCountOutsideOneToSixIsHeldInside)
     EXPECT_EQ(1, ctl->StepCount());
     ctl->m_params.gaugeSteps = 200;
     EXPECT_EQ(6, ctl->StepCount());
+
     Steps(200, {0, 1, 2, 3, 4, 5});
     for (int i = 0; i < 20; ++i) {
         ctl->NextStep();
         ASSERT_GE(ctl->m_currentStep, 0);
         ASSERT_LT(ctl->m_currentStep, 6);
     }
-    for (int i = 0; i < 20; ++i)
-        ctl->PrevStep();
+    for (int i = 0; i < 20; ++i) ctl->PrevStep();
     EXPECT_EQ(1, CurrentCount());
 }
 
@@ -231,8 +228,8 @@ TEST_F(StepTest, SavingATableNeverBuiltLeavesTheRecordValues)
     ctl->m_result.values[28] = 4321;
     ctl->m_result.values[29] = 4321;
     ctl->SaveSteps();
-    EXPECT_EQ(4321, ctl->m_result.values[28]);
-    EXPECT_EQ(4321, ctl->m_result.values[29]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_result.values[28], 4321), FIELD_IS(ctl->m_result.values[29], 4321)));
+
     // A current step out of the table is never followed.
     ctl->m_currentStep = 17;
     ctl->SelectFreeStep();

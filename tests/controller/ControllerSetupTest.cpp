@@ -26,8 +26,7 @@ DopuskQodRecord QodSet(const char16_t* name, LONG first)
 {
     DopuskQodRecord r{};
     wcsncpy(r.name, name, CATALOG_NAME_CHARS);
-    for (int i = 0; i < QOD_LIMIT_COUNT; ++i)
-        r.limits[i] = first + i;
+    for (int i = 0; i < QOD_LIMIT_COUNT; ++i) r.limits[i] = first + i;
     return r;
 }
 
@@ -37,10 +36,11 @@ TEST_F(ControllerTest, AttachIdentifiesOnceAndLaterLaunchesOnlyTakeThePort)
 {
     sensorsim::Device& head = Start(ctltest::S1002Head(60));
     ASSERT_EQ(1, ctl->AttachPort(port));
-    EXPECT_TRUE(ctl->m_head1Identified);
-    EXPECT_EQ(60, ctl->m_head1Info.firmwareVersion);
-    EXPECT_EQ(100, ctl->m_head1Info.measuringRange);
-    EXPECT_FALSE(ctl->m_head2Identified) << "a wheel head has no second head";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_head1Identified, TRUE),
+                                 FIELD_IS(ctl->m_head1Info.firmwareVersion, 60),
+                                 FIELD_IS(ctl->m_head1Info.measuringRange, 100),
+                                 FIELD_IS(ctl->m_head2Identified, FALSE)))
+        << "a wheel head has no second head";
     ASSERT_EQ(1, ctl->ReadHeadSettings(parent, nullptr));
     const int identifications = CountRequests(head, 0x81);
     const int registerReads = CountRequests(head, 0x82);
@@ -50,8 +50,8 @@ TEST_F(ControllerTest, AttachIdentifiesOnceAndLaterLaunchesOnlyTakeThePort)
     // The second launch: nothing is sent to the head.
     ASSERT_EQ(1, ctl->AttachPort(port));
     ASSERT_EQ(1, ctl->ReadHeadSettings(parent, nullptr));
-    EXPECT_EQ(identifications, CountRequests(head, 0x81));
-    EXPECT_EQ(registerReads, CountRequests(head, 0x82));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(CountRequests(head, 0x81), identifications),
+                                 FIELD_IS(CountRequests(head, 0x82), registerReads)));
 
     // Another sensor picked in the settings: everything is asked again.
     ctl->ForgetHeads();
@@ -80,8 +80,7 @@ TEST_F(ControllerTest, TwoHeadDiscIdentifiesAndReadsBothHeadsAndHeadTwoFailingFa
     });
     sensorsim::Device& disc = Start(ctltest::TwoHeadDisc());
     ASSERT_EQ(1, ctl->AttachPort(port));
-    EXPECT_TRUE(ctl->m_head1Identified);
-    EXPECT_TRUE(ctl->m_head2Identified);
+    EXPECT_TRUE(ctl->m_head1Identified && ctl->m_head2Identified);
     ASSERT_EQ(1, ctl->ReadQodHeadSettings(parent, nullptr));
     const profilegen::HeadEncoding enc = profilegen::DefaultDiscHead();
     for (int i = 0; i < kQodRegisterCount; ++i) {
@@ -107,14 +106,15 @@ TEST_F(ControllerTest, GarbledIdentificationIsRefusedAndASoundHeadIsIdentifiedNe
     head.SetFaults(qtest::FaultOnly(&sensorsim::Faults::garbage));
     for (int attempt = 0; attempt < 8; ++attempt) {
         EXPECT_EQ(0, ctl->AttachPort(port)) << attempt;
-        EXPECT_TRUE(ctl->m_headAnswerUnreadable) << attempt;
-        EXPECT_FALSE(ctl->m_head1Identified) << attempt;
+        EXPECT_TRUE(
+            qtest::FieldsAre(FIELD_IS(ctl->m_headAnswerUnreadable, TRUE), FIELD_IS(ctl->m_head1Identified, FALSE)))
+            << attempt;
     }
     head.SetFaults({});
     ASSERT_EQ(1, ctl->AttachPort(port));
-    EXPECT_FALSE(ctl->m_headAnswerUnreadable);
-    EXPECT_EQ(60, ctl->m_head1Info.firmwareVersion);
-    EXPECT_EQ(100, ctl->m_head1Info.measuringRange);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_headAnswerUnreadable, FALSE),
+                                 FIELD_IS(ctl->m_head1Info.firmwareVersion, 60),
+                                 FIELD_IS(ctl->m_head1Info.measuringRange, 100)));
 
     // A head that does not answer at all is not "unreadable".
     ctl->ForgetHeads();
@@ -143,8 +143,7 @@ TEST_F(ControllerTest, FailedSetUpOrRunForgetsBothHeadsOfATwoHeadDisc)
     ASSERT_EQ(1, ctl->AttachPort(port));
     // Head 2 stops answering half-way through its settings, after head 1's.
     long headRequests = 0;  // one request for each register of the head's settings
-    for (const HeadRegister& r : g_qodRegisterTable)
-        headRequests += r.width;
+    for (const HeadRegister& r : g_qodRegisterTable) headRequests += r.width;
     disc.SetFaults({.dropReplies = {disc.RequestCount() + headRequests + 4}});
     EXPECT_EQ(0, ctl->ReadQodHeadSettings(parent, nullptr));
     EXPECT_TRUE(forgotten());
@@ -176,8 +175,9 @@ TEST_F(ControllerTest, HeadSettingsReadFifteenEntriesAndLateEntryBehindAHiddenBa
     const profilegen::HeadEncoding enc = profilegen::DefaultWheelHead();
     for (int i = 0; i <= 14; ++i)
         EXPECT_EQ(enc.words[static_cast<size_t>(i)], ctl->m_head1Settings.words[i]) << "word " << i;
-    EXPECT_EQ(41, ctl->m_head1Settings.words[35]);
-    EXPECT_TRUE(ctl->m_head1SettingsRead);
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(ctl->m_head1Settings.words[35], 41), FIELD_IS(ctl->m_head1SettingsRead, TRUE)));
+
 
     HWND bar = ctl->m_progress;
     ASSERT_TRUE(bar && IsWindow(bar));
@@ -189,8 +189,9 @@ TEST_F(ControllerTest, HeadSettingsReadFifteenEntriesAndLateEntryBehindAHiddenBa
     GetWindowRect(bar, &r);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.left, 3), FIELD_IS(r.top, 252), FIELD_IS(r.right - r.left, 474),
                                  FIELD_IS(r.bottom - r.top, 16)));
-    EXPECT_EQ(15, SendMessageW(bar, PBM_GETRANGE, FALSE, 0)) << "15 steps, though 16 entries are read";
-    EXPECT_EQ(14, SendMessageW(bar, PBM_GETPOS, 0, 0));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 15),
+                                 FIELD_IS(SendMessageW(bar, PBM_GETPOS, 0, 0), 14)))
+        << "15 steps, though 16 entries are read";
 }
 
 TEST_F(ControllerTest, FailedOrUnusableSettingsLeaveTheFlagClearForTheNextLaunch)
@@ -212,7 +213,6 @@ TEST_F(ControllerTest, FailedOrUnusableSettingsLeaveTheFlagClearForTheNextLaunch
     EXPECT_EQ(0, ctl->ReadHeadSettings(parent, nullptr));
     EXPECT_FALSE(ctl->m_head1SettingsRead);
     EXPECT_LT(ctl->m_head1Settings.words[12], 0);
-
     head.SetRegister(0, 0x3B, 0x0B);
     EXPECT_EQ(1, ctl->ReadHeadSettings(parent, nullptr));
     EXPECT_EQ(2900, ctl->m_head1Settings.words[12]);
@@ -224,18 +224,16 @@ TEST_F(ControllerTest, ToleranceSetIsFoundByItsWholeNameOnly)
     CDopuskQavFile file;
     ASSERT_EQ(0, file.GetCount());  // creates the empty file
     ctl->LoadQavTolerances();
-    for (LONG v : ctl->m_wheelLimits)
-        ASSERT_EQ(0, v) << "an empty file loads nothing";
+    for (LONG v : ctl->m_wheelLimits) ASSERT_EQ(0, v) << "an empty file loads nothing";
 
     const DopuskQavRecord longer = QavSet(u"Wagon 2", 100);
     const DopuskQavRecord upper = QavSet(u"WAGON", 200);
     const DopuskQavRecord exact = QavSet(u"Wagon", 300);
     const DopuskQavRecord later = QavSet(u"Wagon", 400);
-    for (const auto* r : {&longer, &upper, &exact, &later})
-        ASSERT_EQ(1, file.Append(r));
+    for (const auto* r : {&longer, &upper, &exact, &later}) ASSERT_EQ(1, file.Append(r));
     ctl->LoadQavTolerances();
-    EXPECT_EQ(300, ctl->m_wheelLimits[0]) << "the first exact match";
-    EXPECT_EQ(-300, ctl->m_wheelLimits[22]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_wheelLimits[0], 300), FIELD_IS(ctl->m_wheelLimits[22], -300)))
+        << "the first exact match";
     EXPECT_EQ(nullptr, ctl->m_qavRecords) << "the records are freed";
 
     // A name that matches nothing keeps what the last set gave.
@@ -256,8 +254,7 @@ TEST_F(ControllerTest, ToleranceNamesFillingTheirWholeFieldAreComparedWithinIt)
     ASSERT_EQ(0, file.GetCount());
     ASSERT_EQ(1, file.Append(&r));
     ctl->LoadQodTolerances();
-    EXPECT_EQ(70, ctl->m_discLimits[0]);
-    EXPECT_EQ(85, ctl->m_discLimits[15]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_discLimits[0], 70), FIELD_IS(ctl->m_discLimits[15], 85)));
 }
 
 TEST_F(ControllerTest, ReferenceIsDroppedWhenTheSettingsNameNoneOrAnotherFamily)
@@ -276,14 +273,12 @@ TEST_F(ControllerTest, ReferenceIsDroppedWhenTheSettingsNameNoneOrAnotherFamily)
         wcsncpy(b.qavReferName, u"S1002", PARAM_NAME_CHARS);
     });
     ctl->ApplyParams();
-    EXPECT_EQ(0u, ctl->m_refCount);
-    EXPECT_EQ(7000, ctl->m_discSettings.discL2);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_refCount, 0u), FIELD_IS(ctl->m_discSettings.discL2, 7000)));
 
     // And a wheel launch naming a missing file has none either.
     WriteParams([](ParamBlock& b) { wcsncpy(b.qavReferName, u"Missing", PARAM_NAME_CHARS); });
     ctl->ApplyParams();
-    EXPECT_EQ(0u, ctl->m_refCount);
-    EXPECT_EQ(0, ctl->m_refResult.values[0]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_refCount, 0u), FIELD_IS(ctl->m_refResult.values[0], 0)));
 }
 
 TEST_F(ControllerTest, ProgressBarOperationsAndANewBarReplacingTheOld)
@@ -293,6 +288,7 @@ TEST_F(ControllerTest, ProgressBarOperationsAndANewBarReplacingTheOld)
     ASSERT_TRUE(first);
     EXPECT_TRUE(IsWindowVisible(first));
     EXPECT_EQ(9, SendMessageW(first, PBM_GETRANGE, FALSE, 0));
+
     ctl->SetProgress(4);
     EXPECT_EQ(4, SendMessageW(first, PBM_GETPOS, 0, 0));
     ctl->ShowProgress(FALSE);

@@ -91,8 +91,7 @@ inline int CountRequests(const sensorsim::Device& device, uint8_t code, bool com
     int n = 0;
     for (const auto& r : device.Requests()) {
         const size_t at = commandSetB ? 0 : 1;
-        if (r.size() > at && r[at] == code && (address < 0 || r[0] == address))
-            ++n;
+        if (r.size() > at && r[at] == code && (address < 0 || r[0] == address)) ++n;
     }
     return n;
 }
@@ -132,10 +131,8 @@ protected:
     void TearDown() override
     {
         ctl.reset();
-        if (parent && IsWindow(parent))
-            DestroyWindow(parent);
-        for (HANDLE h : opened_)
-            CloseHandle(h);
+        if (parent && IsWindow(parent)) DestroyWindow(parent);
+        for (HANDLE h : opened_) CloseHandle(h);
         opened_.clear();
         sims_.clear();
         qplat::SetCommTimeoutScale(100);
@@ -173,8 +170,7 @@ protected:
         HANDLE h = nullptr;
         CSensorLink link;
         EXPECT_EQ(1, link.OpenPort(index, &h));
-        if (h)
-            opened_.push_back(h);
+        if (h) opened_.push_back(h);
         port = h;
         return sim.device;
     }

@@ -63,14 +63,14 @@ TEST_F(WheelRunTest, S1002ReadBlockByBlockGivesItsNominalValuesAndIsGraded)
     ExpectS1002();
     EXPECT_EQ(kStatusOutOfTolerance, ctl->m_result.status[0]) << "28 mm against a ceiling of 27 mm";
     EXPECT_EQ(12, CountRequests(head, 0x8E)) << "word 12 = 2900: twelve blocks";
-    EXPECT_EQ(0, CountRequests(head, 0x8D));
-    EXPECT_EQ(0u, ctl->m_lapka) << "word 7 = 0: no distance reading";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(CountRequests(head, 0x8D), 0), FIELD_IS(ctl->m_lapka, 0u)))
+        << "word 7 = 0: no distance reading";
     EXPECT_EQ(1, ctl->m_levelMode) << "word 5 = 0 and word 6 = 10000, strictly between 0 and 20000";
     HWND bar = ctl->m_progress;
     ASSERT_TRUE(bar);
     EXPECT_FALSE(IsWindowVisible(bar));
-    EXPECT_EQ(12, SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
-    EXPECT_EQ(12, SendMessageW(bar, PBM_GETPOS, 0, 0));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 12),
+                                 FIELD_IS(SendMessageW(bar, PBM_GETPOS, 0, 0), 12)));
 }
 
 // A head answers only the dump command its firmware has, so a run that sends
@@ -86,8 +86,8 @@ TEST_F(WheelRunTest, OldFirmwareReadsTheWholeDumpInOneCommandAndNewerInBlocks)
         head.ClearRequests();
         ASSERT_EQ(1, ctl->MeasureWheel(parent, nullptr, 0, 0));
         ExpectS1002();
-        EXPECT_EQ(whole, CountRequests(head, 0x8D));
-        EXPECT_EQ(blocks, CountRequests(head, 0x8E));
+        EXPECT_TRUE(
+            qtest::FieldsAre(FIELD_IS(CountRequests(head, 0x8D), whole), FIELD_IS(CountRequests(head, 0x8E), blocks)));
     }
 }
 
@@ -109,15 +109,13 @@ struct MeasurementCopy {
     void ExpectIn(const CMeasureController& c, const std::string& what) const
     {
         EXPECT_EQ(0, std::memcmp(&result, &c.m_result, sizeof result)) << what << ": the result";
-        EXPECT_EQ(count, c.m_count) << what;
         EXPECT_EQ(0, std::memcmp(points.data(), c.m_points, sizeof c.m_points)) << what << ": the profile";
         EXPECT_EQ(0, std::memcmp(&keys, &c.m_keys, sizeof keys)) << what << ": the key points";
-        EXPECT_EQ(deviationCount, c.m_deviationCount) << what;
         EXPECT_EQ(0, std::memcmp(deviations.data(), c.m_deviations, sizeof c.m_deviations)) << what;
-        EXPECT_EQ(maxDeviation, c.m_maxDeviation) << what;
-        EXPECT_EQ(positiveArea, c.m_positiveArea) << what;
-        EXPECT_EQ(secondCount, c.m_secondCount) << what;
-        EXPECT_EQ(lapka, c.m_lapka) << what;
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(c.m_count, count), FIELD_IS(c.m_deviationCount, deviationCount),
+                                     FIELD_IS(c.m_maxDeviation, maxDeviation), FIELD_IS(c.m_positiveArea, positiveArea),
+                                     FIELD_IS(c.m_secondCount, secondCount), FIELD_IS(c.m_lapka, lapka)))
+            << what;
     }
     WheelResult result;
     DWORD count;
@@ -155,14 +153,11 @@ TEST_F(WheelRunTest, FaultsFailTheRunLeavingThePreviousMeasurementAndTheNextRunS
         ExpectS1002();
         ASSERT_GT(ctl->m_deviationCount, 0u);
         const MeasurementCopy before(*ctl);
-        if (c.emptyDump)
-            head.SetDump(0, std::vector<uint8_t>(kRawDumpBytes, 0));
+        if (c.emptyDump) head.SetDump(0, std::vector<uint8_t>(kRawDumpBytes, 0));
         head.SetFaults(c.faults);
         EXPECT_EQ(0, ctl->MeasureWheel(parent, nullptr, c.mode, 0)) << c.name;
         before.ExpectIn(*ctl, c.name);
-        if (ctl->m_progress) {
-            EXPECT_FALSE(IsWindowVisible(ctl->m_progress)) << c.name;
-        }
+        EXPECT_FALSE(ctl->m_progress && IsWindowVisible(ctl->m_progress)) << c.name;
         head.SetFaults({});
         head.SetDump(0, ctltest::S1002Head().dump[0]);
     }
@@ -234,8 +229,7 @@ TEST_F(WheelRunTest, ShortDumpWordReadsOneBlockIntoAWholeZeroedBuffer)
     ctl->MeasureWheel(parent, nullptr, 0, 0);
     EXPECT_EQ(1, CountRequests(head, 0x8E));
     // Samples of one block cover x up to 256 x 50 um.
-    for (DWORD i = 0; i < ctl->m_count; ++i)
-        ASSERT_LE(ctl->m_points[i].x, 256 * 50 + 50) << "point " << i;
+    for (DWORD i = 0; i < ctl->m_count; ++i) ASSERT_LE(ctl->m_points[i].x, 256 * 50 + 50) << "point " << i;
 }
 
 TEST_F(WheelRunTest, DistanceReadingAndLevelModeFollowTheHeadWords)
@@ -250,8 +244,7 @@ TEST_F(WheelRunTest, DistanceReadingAndLevelModeFollowTheHeadWords)
     ASSERT_EQ(1, ctl->ReadHeadSettings(parent, nullptr));
     ctl->MeasureWheel(parent, nullptr, 0, 0);
     // 8192 raw of 16384 with a 100 mm range: 50 mm.
-    EXPECT_EQ(50000u, ctl->m_lapka);
-    EXPECT_EQ(0, ctl->m_levelMode);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_lapka, 50000u), FIELD_IS(ctl->m_levelMode, 0)));
 }
 
 TEST_F(WheelRunTest, ComparisonModeMeasuresTheSecondProfileAndKeepsTheFirst)
@@ -261,8 +254,7 @@ TEST_F(WheelRunTest, ComparisonModeMeasuresTheSecondProfileAndKeepsTheFirst)
     const DWORD first = ctl->m_count;
     const LONG height = ctl->m_result.values[0];
     ASSERT_EQ(1, ctl->MeasureWheel(parent, nullptr, 3, 0));
-    EXPECT_EQ(first, ctl->m_count);
-    EXPECT_EQ(height, ctl->m_result.values[0]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count, first), FIELD_IS(ctl->m_result.values[0], height)));
     EXPECT_GT(ctl->m_secondCount, 2000u);
     // The same wheel twice: no wear between the two.
     EXPECT_NEAR(ctl->m_result.values[25], 0, 100);
@@ -284,17 +276,16 @@ TEST_F(ControllerTest, SeriesStoreKeepsEverySlotAndRefusesOthers)
     ctl->StoreResult(kStoredResultSlots);
     ctl->LoadResult(kStoredResultSlots);
     EXPECT_EQ(99, ctl->m_result.values[0]) << "a slot outside the store changes nothing";
-    ctl->LoadResult(0);
-    EXPECT_EQ(11, ctl->m_result.values[0]);
-    ctl->LoadResult(kStoredResultSlots - 1);
-    EXPECT_EQ(22, ctl->m_result.values[0]);
+    for (const auto& [slot, value] : {std::pair{0, 11}, std::pair{kStoredResultSlots - 1, 22}}) {
+        ctl->LoadResult(slot);
+        EXPECT_EQ(value, ctl->m_result.values[0]) << "slot " << slot;
+    }
     ctl->LoadResultExtra(1500);
     EXPECT_EQ(33, ctl->m_discResult.values[6]);
     ctl->ClearStoredResults();
     ctl->LoadResult(0);
     ctl->LoadResultExtra(1500);
-    EXPECT_EQ(0, ctl->m_result.values[0]);
-    EXPECT_EQ(0, ctl->m_discResult.values[6]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_result.values[0], 0), FIELD_IS(ctl->m_discResult.values[6], 0)));
 }
 
 namespace {
@@ -302,8 +293,7 @@ namespace {
 void Profile(CMeasureController& c, LONG firstX, DWORD n, LONG z)
 {
     c.m_count = n;
-    for (DWORD i = 0; i < n; ++i)
-        c.m_points[i] = ProfilePoint{firstX + static_cast<LONG>(i) * 50, z};
+    for (DWORD i = 0; i < n; ++i) c.m_points[i] = ProfilePoint{firstX + static_cast<LONG>(i) * 50, z};
 }
 
 }  // namespace
@@ -323,8 +313,7 @@ TEST_F(ControllerTest, AveragingAlignsProfilesOnTheirXAndNeverReadsPastAProfile)
     // i + 10 is added to sum point i, and no sum point reads past its end.
     Profile(*ctl, 500, 1000, 300);
     ctl->AddToAverage();
-    EXPECT_EQ(2, ctl->m_averageCount);
-    EXPECT_EQ(990, ctl->m_averagePoints);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_averageCount, 2), FIELD_IS(ctl->m_averagePoints, 990)));
     ctl->ComputeProfiles();
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count, 990u), FIELD_IS(ctl->m_points[0].x, 1000),
                                  FIELD_IS(ctl->m_points[0].z, 200), FIELD_IS(ctl->m_points[989].z, 200),
@@ -339,8 +328,8 @@ TEST_F(ControllerTest, AveragingWithoutAStepOrWithoutProfilesChangesNothing)
     ctl->AddToAverage();
     EXPECT_EQ(0, ctl->m_averageCount);
     ctl->ComputeProfiles();
-    EXPECT_EQ(100u, ctl->m_count) << "nothing averaged: the profile stays";
-    EXPECT_EQ(100, ctl->m_points[0].z);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count, 100u), FIELD_IS(ctl->m_points[0].z, 100)))
+        << "nothing averaged: the profile stays";
     ctl->m_head1Settings.words[2] = 99;  // divisor 1: step 99
     ctl->m_count = 0;
     ctl->AddToAverage();
@@ -356,17 +345,14 @@ TEST_F(ControllerTest, RecomputedRecordIsGradedAndKeepsItsComparisonWords)
 {
     QavJournalRecord record{};
     SetQavRecordValue(&record, 0, 28000);
-    for (int w = 22; w <= 26; ++w)
-        SetQavRecordValue(&record, w, 100 + w);
+    for (int w = 22; w <= 26; ++w) SetQavRecordValue(&record, w, 100 + w);
     ctl->m_wheelLimits[0] = 27000;  // upper
     ctl->m_wheelLimits[22] = 20000;  // lower
     ctl->m_count = 9;
     ctl->RecomputeFromRecord(record, 1);
-    EXPECT_EQ(0u, ctl->m_count);
-    EXPECT_EQ(28000, ctl->m_result.values[0]);
-    EXPECT_EQ(kStatusOutOfTolerance, ctl->m_result.status[0]);
-    for (int w = 22; w <= 26; ++w)
-        EXPECT_EQ(100 + w, ctl->m_result.values[w]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_count, 0u), FIELD_IS(ctl->m_result.values[0], 28000),
+                                 FIELD_IS(ctl->m_result.status[0], kStatusOutOfTolerance)));
+    for (int w = 22; w <= 26; ++w) EXPECT_EQ(100 + w, ctl->m_result.values[w]);
     ctl->RecomputeFromRecord(record, 4);
     EXPECT_EQ(0, ctl->m_result.values[0]) << "only the wheel family restores the values";
     EXPECT_EQ(126, ctl->m_result.values[26]);
@@ -395,13 +381,15 @@ TEST_F(WheelRunTest, ANewLinkSetsTheHeadUpAgainBeforeTheNextLaunchOrRun)
     sensorsim::Device& third = Start(ctltest::S1002Head(60, 100), 6);
     ctl->SetPort(port);
     ASSERT_EQ(1, ctl->MeasureWheel(parent, nullptr, 0, 0));
-    EXPECT_EQ(1, CountRequests(third, 0x81)) << "identified once, before the run";
-    EXPECT_EQ(100, ctl->m_head1Info.measuringRange);
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(CountRequests(third, 0x81), 1), FIELD_IS(ctl->m_head1Info.measuringRange, 100)))
+        << "identified once, before the run";
+
     ExpectS1002();
 
     // The same link again: nothing is set up twice.
     third.ClearRequests();
     ASSERT_EQ(1, ctl->MeasureWheel(parent, nullptr, 0, 0));
-    EXPECT_EQ(0, CountRequests(third, 0x81));
-    EXPECT_EQ(0, CountRequests(third, 0x82));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(CountRequests(third, 0x81), 0), FIELD_IS(CountRequests(third, 0x82), 0)));
+
 }

@@ -62,10 +62,8 @@ protected:
     {
         std::vector<std::string> args = Args("60");
         const auto at = std::find(args.begin(), args.end(), words[0]);
-        if (words.size() == 2 && at != args.end())
-            *(at + 1) = words[1];
-        else
-            args.insert(args.end(), words.begin(), words.end());
+        if (words.size() == 2 && at != args.end()) *(at + 1) = words[1];
+        else args.insert(args.end(), words.begin(), words.end());
         return args;
     }
 
@@ -161,13 +159,10 @@ TEST_F(SensorSimIntegrationTest, PairConnectIdentifyRegistersAndDumpInBlocks)
     SensorRegisters regs{};
     for (int i = 0; i < kHeadRegisterCount; ++i) {
         const HeadRegister& e = g_headRegisterTable[i];
-        if (e.width < 1 || e.width > 2)
-            continue;
+        if (e.width < 1 || e.width > 2) continue;
         ASSERT_EQ(1, link.ReadRegisterWord(port, 1, static_cast<BYTE>(e.reg), e.width, &regs.words[i])) << i;
-        if (e.width == 2)
-            EXPECT_EQ(head.words[static_cast<size_t>(i)], regs.words[i]) << "entry " << i;
-        else
-            EXPECT_EQ(head.words[static_cast<size_t>(i)] & 0xFF, regs.words[i] & 0xFF) << "entry " << i;
+        const int read = e.width == 2 ? 0xFFFF : 0xFF;  // a one-byte entry: its low byte
+        EXPECT_EQ(head.words[static_cast<size_t>(i)] & read, regs.words[i] & read) << "entry " << i;
     }
 
     // The dump in 1024-byte blocks, as many as word 12 announces.
@@ -176,8 +171,7 @@ TEST_F(SensorSimIntegrationTest, PairConnectIdentifyRegistersAndDumpInBlocks)
     ASSERT_GE(static_cast<size_t>(blocks) * 1024, expected.size());
     std::vector<BYTE> dump(static_cast<size_t>(blocks) * 1024);
     ASSERT_EQ(1, link.FlushInput(port));
-    for (int b = 0; b < blocks; ++b)
-        ASSERT_EQ(1, link.ReadBlock(port, 1, dump.data() + b * 1024, b)) << "block " << b;
+    for (int b = 0; b < blocks; ++b) ASSERT_EQ(1, link.ReadBlock(port, 1, dump.data() + b * 1024, b)) << "block " << b;
     dump.resize(expected.size());
     EXPECT_EQ(expected, dump);
     for (BYTE special : {0x0D, 0x11, 0x13, 0x03})
@@ -214,9 +208,7 @@ TEST_F(SensorSimIntegrationTest, DumpInOnePieceForOldFirmware)
 // stall, and is refused.
 TEST_F(SensorSimIntegrationTest, AStallCountsItsBytesOverTheWholeDump)
 {
-    std::vector<std::string> args = Args("60");
-    args.insert(args.end(), {"--fault", "stall=2000"});
-    SimProcess sim(args);
+    SimProcess sim(ArgsWith({"--fault", "stall=2000"}));
     ASSERT_FALSE(sim.Path().empty());
     MakeCurrent(u"LX412 12345");
     CLinkMonitor monitor;
@@ -237,11 +229,8 @@ TEST_F(SensorSimIntegrationTest, AStallCountsItsBytesOverTheWholeDump)
     monitor.ClosePort();
     EXPECT_EQ(0, sim.Stop());
 
-    for (const char* fault : {"stall=12288", "stall=100000"}) {
-        std::vector<std::string> refused = Args("60");
-        refused.insert(refused.end(), {"--fault", fault});
-        EXPECT_NE(std::string::npos, Refused(refused).find("stall takes 0 to 12287")) << fault;
-    }
+    for (const char* fault : {"stall=12288", "stall=100000"})
+        EXPECT_NE(std::string::npos, Refused(ArgsWith({"--fault", fault})).find("stall takes 0 to 12287")) << fault;
 }
 
 // Arguments are checked before the terminal is opened or the neighbourhood
@@ -378,8 +367,7 @@ TEST_F(SensorSimIntegrationTest, TwoRunningSimulatorsOnOneRootKeepTheirOwnBlocks
     };
     bool waits = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         !(waits = queued()) &&
-         std::chrono::steady_clock::now() < end;)
+         !(waits = queued()) && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::ofstream(qplat::NeighbourhoodPath(), std::ios::trunc) << listed;
     close(lock);
@@ -408,10 +396,8 @@ TEST_F(SensorSimIntegrationTest, SimulatorKeepsAHandEditedNeighbourhood)
                                  "pin = 5432\n"
                                  "serial = /dev/ttyUSB7\n"
                                  "calibrated = 2024-02-01\n";
-    {
-        std::ofstream out(qplat::NeighbourhoodPath(), std::ios::binary | std::ios::trunc);
-        out << original;
-    }
+    std::ofstream(qplat::NeighbourhoodPath(), std::ios::binary | std::ios::trunc) << original;
+
     SimProcess sim(Args("60"));
     ASSERT_FALSE(sim.Path().empty());
     ASSERT_EQ(2u, InquiryFinding(2).size());

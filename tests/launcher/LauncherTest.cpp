@@ -39,12 +39,12 @@ std::string WaitForMarker(const qtest::TempDeviceRoot& root)
 
 class Launcher : public qtest::DeviceRootTest {
 protected:
+    void SetUp() override { qplat::SetModuleDevicePath(u"\\SDMMC\\Autorun\\RunQav5.exe"); }
     void TearDown() override { qplat::SetModuleDevicePath(u""); }
 };
 
 TEST_F(Launcher, InstallsTheProgramAndStartsItOnItsOwnRoot)
 {
-    qplat::SetModuleDevicePath(u"\\SDMMC\\Autorun\\RunQav5.exe");
     root.WriteFile(u"\\SDMMC\\Autorun\\qav5.prg", kMarkerProgram);
     root.WriteFile(u"\\qav5.exe", "an older program");
     EXPECT_EQ(LauncherMain(), LAUNCHER_STARTED);
@@ -54,7 +54,6 @@ TEST_F(Launcher, InstallsTheProgramAndStartsItOnItsOwnRoot)
 
 TEST_F(Launcher, WithoutAProgramFileNothingIsInstalledOrStarted)
 {
-    qplat::SetModuleDevicePath(u"\\SDMMC\\Autorun\\RunQav5.exe");
     root.WriteFile(u"\\qav5.prg", kMarkerProgram);  // not the launcher's folder
     EXPECT_EQ(LauncherMain(), LAUNCHER_NO_SOURCE);
     EXPECT_FALSE(root.Exists(u"\\qav5.exe"));
@@ -79,7 +78,6 @@ TEST_F(Launcher, AFailedCopyKeepsTheInstalledProgramAndStartsNothing)
 
 TEST_F(Launcher, TheFolderIsTheOwnPathUpToItsLastBackslash)
 {
-    qplat::SetModuleDevicePath(u"\\SDMMC\\Autorun\\RunQav5.exe");
     EXPECT_EQ(GetLauncherFolder(), u"\\SDMMC\\Autorun\\");
     qplat::SetModuleDevicePath(u"\\RunQav5.exe");
     EXPECT_EQ(GetLauncherFolder(), u"\\");

@@ -18,10 +18,7 @@ struct Profile {
     DWORD count = 0;
 };
 
-SensorRegisters DiscHead()
-{
-    return calctest::RegistersOf(profilegen::DefaultDiscHead());
-}
+SensorRegisters DiscHead() { return calctest::RegistersOf(profilegen::DefaultDiscHead()); }
 
 // Decodes, at `range` and from `offset`, a dump whose samples are given (the
 // rest of it 0).
@@ -45,8 +42,8 @@ TEST(DiscDecode, EndsAtTheFirstRawZeroWhateverTheOffset)
     samples[5] = 8192;  // after the gap: not read
     const auto out = Decode(samples, regs, 20, 10000);
     ASSERT_EQ(out->count, 2u);
-    EXPECT_EQ(out->p[0].z, 0);  // z 0 after the offset is still a point
-    EXPECT_EQ(out->p[0].x, 2 * 50);
+    // z 0 after the offset is still a point.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(out->p[0].z, 0), FIELD_IS(out->p[0].x, 2 * 50)));
     EXPECT_EQ(Decode({}, regs)->count, 0u);
 }
 
@@ -93,15 +90,12 @@ TEST(DiscCrop, LimitFloorAndShiftToTheFirstX)
         std::vector<ProfilePoint> p = {{0, 100}, {1000, 9000}, {2000, 7400}, {3000, 7501}, {4000, 7000}, {5000, 9000}};
         DWORD count = 6;
         d.CropToRange(&count, p.data(), 0, limit);
-        if (limit == 7501) {
-            EXPECT_EQ(count, 3u);  // 7501 is not above the limit
-        } else {
-            EXPECT_EQ(count, 1u);
-        }
-        EXPECT_EQ(p[0].x, 0);  // shifted: the first kept point (x 2000) is at 0
-        EXPECT_EQ(p[0].z, 7400);
-        EXPECT_EQ(p[count].x, 0);  // what lies beyond the count is cleared
-        EXPECT_EQ(p[count].z, 0);
+        // 7501 is not above the limit 7501. Shifted: the first kept point (x
+        // 2000) is at 0; what lies beyond the count is cleared.
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(count, limit == 7501 ? 3u : 1u), FIELD_IS(p[0].x, 0),
+                                     FIELD_IS(p[0].z, 7400), FIELD_IS(p[count].x, 0), FIELD_IS(p[count].z, 0)))
+
+            << "limit " << limit;
     }
 }
 
@@ -161,13 +155,10 @@ TEST(DiscEdges, DefaultsWithoutAStrongSignal)
 {
     CDiscCalc d;
     std::vector<ProfilePoint> p(100);
-    for (int i = 0; i < 100; ++i) {
-        p[static_cast<size_t>(i)] = {i * 100, 500};
-    }
+    for (int i = 0; i < 100; ++i) p[static_cast<size_t>(i)] = {i * 100, 500};
     LONG a = -1, b = -1;
     EXPECT_EQ(d.FindStepEdge(100, p.data(), &a, &b), 99);
-    EXPECT_EQ(a, 0);
-    EXPECT_EQ(b, 9900);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(a, 0), FIELD_IS(b, 9900)));
     d.FindStepEdge(0, p.data(), &a, &b);
     EXPECT_EQ(a, 0);
 }
@@ -176,9 +167,7 @@ TEST(DiscWindows, MeansNearTheEndsAndTheTiltSaturates)
 {
     CDiscCalc d;
     std::vector<ProfilePoint> p(30);
-    for (int i = 0; i < 30; ++i) {
-        p[static_cast<size_t>(i)] = {i * 1000, i < 10 ? 30000 : 0};
-    }
+    for (int i = 0; i < 30; ++i) p[static_cast<size_t>(i)] = {i * 1000, i < 10 ? 30000 : 0};
     SHORT tilt = 32000, offset = 0;
     // The first window's lowest point is index 1: its mean has 12 points, 10 of them high.
     d.MeasureWindows(30, p.data(), &tilt, &offset, 0, 29000);
@@ -189,8 +178,8 @@ TEST(DiscWindows, MeansNearTheEndsAndTheTiltSaturates)
     SHORT shifted = 100;
     std::vector<ProfilePoint> q = {{4000, 1}, {5000, 2}};
     d.ShiftToFirstX(2, q.data(), &shifted);
-    EXPECT_EQ(q[1].x, 1000);
-    EXPECT_EQ(shifted, -3900);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(q[1].x, 1000), FIELD_IS(shifted, -3900)));
+
 }
 
 TEST(DiscMinima, TrackersAndAnEmptyReference)

@@ -28,9 +28,7 @@ struct DiscBench {
         ds.discL1 = 100000;
         ds.discL2 = 7000;
         // A flat reference 7.5 mm out: its last z is the base, its highest the crop limit.
-        for (int i = 0; i < 151; ++i) {
-            reference[i] = {i * 1000, 7500};
-        }
+        for (int i = 0; i < 151; ++i) reference[i] = {i * 1000, 7500};
         refCount = 151;
     }
 
@@ -53,6 +51,17 @@ struct DiscBench {
         disc.Rotate(target.count, target.points, &regs, 0, 1);
         disc.CropToRange(&target.count, target.points, 0, disc.MaxZ(refCount, reference));
     }
+    void EvaluateSide(int s)
+    {
+        CDiscCalc().EvaluateSide(side[s].count, side[s].points, &side[s].keys, refCount, reference, ds, &result,
+                                 static_cast<BYTE>(s + 1));
+    }
+    // Both sides, the second `count2` points long.
+    void EvaluateBoth(DWORD count2)
+    {
+        CDiscCalc().EvaluateBothSides(side[0].count, side[0].points, count2, side[1].points, refCount, reference,
+                                      &side[0].keys, &side[1].keys, ds, &result, 0);
+    }
 };
 
 profilegen::DiscShape GroovedDisc(double groove1, double groove2)
@@ -74,14 +83,9 @@ TEST(DiscCheck, TwoHeadsGiveGroovesAndLeastThickness)
     head2.seed = 9;
     bench->Measure(0, shape, head1, 1);
     bench->Measure(1, shape, head2, 2);
-    CDiscCalc disc;
-    disc.EvaluateSide(bench->side[0].count, bench->side[0].points, &bench->side[0].keys, bench->refCount,
-                      bench->reference, bench->ds, &bench->result, 1);
-    disc.EvaluateSide(bench->side[1].count, bench->side[1].points, &bench->side[1].keys, bench->refCount,
-                      bench->reference, bench->ds, &bench->result, 2);
-    disc.EvaluateBothSides(bench->side[0].count, bench->side[0].points, bench->side[1].count, bench->side[1].points,
-                           bench->refCount, bench->reference, &bench->side[0].keys, &bench->side[1].keys, bench->ds,
-                           &bench->result, 0);
+    bench->EvaluateSide(0);
+    bench->EvaluateSide(1);
+    bench->EvaluateBoth(bench->side[1].count);
     const LONG* v = bench->result.values;
     EXPECT_NEAR(v[2], 1500, 10);  // groove of side 1
     EXPECT_NEAR(v[5], 800, 10);   // groove of side 2
@@ -99,21 +103,15 @@ TEST(DiscCheck, OneHeadMeasuringBothSidesInTurnGivesTheSame)
     auto bench = std::make_unique<DiscBench>();
     const profilegen::DiscShape shape = GroovedDisc(600, 1200);
     const profilegen::HeadEncoding head = profilegen::DefaultDiscHead();
-    CDiscCalc disc;
     bench->Measure(0, shape, head, 1);
-    disc.EvaluateSide(bench->side[0].count, bench->side[0].points, &bench->side[0].keys, bench->refCount,
-                      bench->reference, bench->ds, &bench->result, 1);
+    bench->EvaluateSide(0);
     // Before the second side exists the thickness stays unknown.
-    disc.EvaluateBothSides(bench->side[0].count, bench->side[0].points, 0, bench->side[1].points, bench->refCount,
-                           bench->reference, &bench->side[0].keys, &bench->side[1].keys, bench->ds, &bench->result,
-                           0);
+    bench->EvaluateBoth(0);
     EXPECT_EQ(bench->result.values[6], 0);
     bench->Measure(1, shape, head, 2);
-    disc.EvaluateSide(bench->side[1].count, bench->side[1].points, &bench->side[1].keys, bench->refCount,
-                      bench->reference, bench->ds, &bench->result, 2);
-    disc.EvaluateBothSides(bench->side[0].count, bench->side[0].points, bench->side[1].count, bench->side[1].points,
-                           bench->refCount, bench->reference, &bench->side[0].keys, &bench->side[1].keys, bench->ds,
-                           &bench->result, 0);
+    bench->EvaluateSide(1);
+    bench->EvaluateBoth(bench->side[1].count);
+
     EXPECT_NEAR(bench->result.values[2], 600, 10);
     EXPECT_NEAR(bench->result.values[5], 1200, 10);
     EXPECT_NEAR(bench->result.values[6], 108000 - 1800, 15);

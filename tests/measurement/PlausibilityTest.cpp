@@ -10,6 +10,8 @@
 
 #include "measurement/DiscCalc.h"
 #include "tests/measurement/CalcFixtures.h"
+#include "tests/support/Fields.h"
+
 
 namespace {
 
@@ -20,9 +22,7 @@ std::vector<uint8_t> RandomBytes(uint32_t seed)
 {
     std::mt19937 random(seed);
     std::vector<uint8_t> dump(kRawDumpBytes);
-    for (uint8_t& b : dump) {
-        b = static_cast<uint8_t>(random());
-    }
+    for (uint8_t& b : dump) b = static_cast<uint8_t>(random());
     return dump;
 }
 
@@ -32,9 +32,7 @@ std::vector<uint8_t> RandomSamplesInRange(uint32_t seed, const profilegen::HeadE
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> sample(1, 16384);
     std::vector<uint16_t> samples(profilegen::DumpBytes(head) / 4);
-    for (uint16_t& s : samples) {
-        s = static_cast<uint16_t>(sample(random));
-    }
+    for (uint16_t& s : samples) s = static_cast<uint16_t>(sample(random));
     profilegen::HeadEncoding noisy = head;
     noisy.noisyHighNibbles = true;
     noisy.seed = seed;
@@ -69,9 +67,7 @@ int DiscPlausible(std::vector<uint8_t> dump, const profilegen::HeadEncoding& hea
 WheelResult Marked()
 {
     WheelResult r;
-    for (LONG& v : r.values) {
-        v = -777;
-    }
+    for (LONG& v : r.values) v = -777;
     r.MinY = -777;
     std::memset(r.status, 9, sizeof(r.status));
     return r;
@@ -92,9 +88,7 @@ TEST(Plausibility, GarbledWheelDumpsFailTheMeasurementAndClearItsResult)
             run->regs = calctest::RegistersOf(head);
             run->result = Marked();
             std::memset(&run->keys, 0x5A, sizeof(run->keys));
-            for (ProfilePoint& p : run->points) {
-                p = {-1, -1};
-            }
+            for (ProfilePoint& p : run->points) p = {-1, -1};
             calctest::Process(dump, head.rangeMm, *run, calctest::S1002Settings(), 0, limits.data(), 120000);
             const WheelResult cleared = {};
             const ProfileKeyPoints noKeys = {};
@@ -151,14 +145,11 @@ TEST(Plausibility, EveryRealWheelProfilePasses)
         h.words[2] = step;
         cases.push_back({"other step", {}, h});
     }
-    {
-        profilegen::HeadEncoding h = plain;
-        h.standoffUm = 60000;  // the tread's far end 91 mm away, the range 100 mm
-        cases.push_back({"far from the head", {}, h});
-        h = plain;
-        h.words[12] = 255;  // one block: the flange alone
-        cases.push_back({"one block", {}, h});
-    }
+    profilegen::HeadEncoding far = plain, oneBlock = plain;
+    far.standoffUm = 60000;  // the tread's far end 91 mm away, the range 100 mm
+    cases.push_back({"far from the head", {}, far});
+    oneBlock.words[12] = 255;  // one block: the flange alone
+    cases.push_back({"one block", {}, oneBlock});
     for (const Case& c : cases) {
         EXPECT_EQ(1, WheelPlausible(profilegen::EncodeDump(profilegen::S1002Profile(10.0, c.shape), c.head), c.head))
             << c.name << ", word 0 " << c.head.words[0] << ", word 2 " << c.head.words[2] << ", seed " << c.head.seed;
@@ -174,11 +165,8 @@ TEST(Plausibility, GlintsAndDropoutsPassButASurfaceBeyondTheRangeDoesNot)
     auto withEvery = [&](size_t every, uint16_t value) {
         std::vector<uint16_t> samples = wheel;
         size_t seen = 0;
-        for (uint16_t& s : samples) {
-            if (s != 0 && seen++ % every == 0) {
-                s = value;
-            }
-        }
+        for (uint16_t& s : samples)
+            if (s != 0 && seen++ % every == 0) s = value;
         return profilegen::EncodeSamples(samples, profilegen::DumpBytes(head), head);
     };
     EXPECT_EQ(1, WheelPlausible(withEvery(50, 0xFFFF), head)) << "a glint beyond full scale in fifty samples";
@@ -186,11 +174,8 @@ TEST(Plausibility, GlintsAndDropoutsPassButASurfaceBeyondTheRangeDoesNot)
     EXPECT_EQ(0, WheelPlausible(withEvery(10, 0xFFFF), head)) << "one sample in ten beyond full scale";
     // Jumps of 5 mm between neighbours, every 20 samples: no turned surface has them.
     std::vector<uint16_t> stepped = wheel;
-    for (size_t i = 0; i < stepped.size(); ++i) {
-        if (stepped[i] != 0 && (i / 20) % 2) {
-            stepped[i] = static_cast<uint16_t>(stepped[i] + 5000 * 16384 / 100000);
-        }
-    }
+    for (size_t i = 0; i < stepped.size(); ++i)
+        if (stepped[i] != 0 && (i / 20) % 2) stepped[i] = static_cast<uint16_t>(stepped[i] + 5000 * 16384 / 100000);
     EXPECT_EQ(0, WheelPlausible(profilegen::EncodeSamples(stepped, profilegen::DumpBytes(head), head), head));
     // A head without a measuring range, or a single point, shows no surface.
     profilegen::HeadEncoding noRange = head;
@@ -208,8 +193,7 @@ TEST(Plausibility, GarbledDiscDumpsFailAndRealDiscSidesPass)
     for (uint32_t seed = 1; seed <= kGarbageRuns; ++seed) {
         const int random = DiscPlausible(RandomBytes(seed), head);
         const int inRange = DiscPlausible(RandomSamplesInRange(seed, head), head);
-        EXPECT_EQ(0, random) << "seed " << seed;
-        EXPECT_EQ(0, inRange) << "seed " << seed << " (samples in range)";
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(random, 0), FIELD_IS(inRange, 0))) << "seed " << seed;
         failed += (random == 0) + (inRange == 0);
     }
     EXPECT_EQ(2 * kGarbageRuns, failed);

@@ -15,9 +15,7 @@ namespace {
 std::vector<ProfilePoint> Line(int n, LONG x0, LONG dx, LONG z0, LONG dz)
 {
     std::vector<ProfilePoint> p(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        p[static_cast<size_t>(i)] = {x0 + i * dx, z0 + i * dz};
-    }
+    for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = {x0 + i * dx, z0 + i * dz};
     return p;
 }
 
@@ -89,9 +87,7 @@ TEST(Searches, OnePassAnswersAsTheScanForGrowingLimits)
         for (int mode = 0; mode < 4; ++mode) {
             qcalc::XSearch search(p.data(), n);
             EXPECT_EQ(qcalc::XNeverDecreases(p.data(), static_cast<int>(n)), search.Ascending());
-            if (disorder == 0) {
-                EXPECT_TRUE(search.Ascending()) << "trial " << trial;
-            }
+            EXPECT_TRUE(disorder != 0 || search.Ascending()) << "trial " << trial;
             int from = mode == 0 ? 0 : 1;
             for (LONG limit = lowest - 500; limit < highest + 500; limit += draw(200)) {
                 if (mode == 3) from = draw(static_cast<int>(n) + 1);
@@ -162,8 +158,7 @@ TEST(Slopes, FitLineFigureAndItsSign)
     DWORD value = 0;
     int index = -1;
     EXPECT_EQ(c.FitLine(3000, 200, rising.data(), &value, &index), 1000u);
-    EXPECT_EQ(value, 1000u);
-    EXPECT_EQ(index, 20);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(value, 1000u), FIELD_IS(index, 20)));
     // A falling line has a negative figure, which reads as 0 rather than wrapping.
     const auto falling = Line(200, 1000, 100, 20000, -50);
     EXPECT_EQ(c.FitLine(3000, 200, falling.data(), &value, &index), 0u);
@@ -190,8 +185,7 @@ TEST(Intersections, LinesAndProfiles)
     LONG xA = 0, zA = 0, xB = 0, zB = 0;
     const LONG d = c.IntersectLineWithProfile(600, meas.data(), 600, ref.data(), 30000, &xA, &zA, &xB, &zB);
     EXPECT_NEAR(d, 1414, 2);
-    EXPECT_EQ(xA, 30000);
-    EXPECT_EQ(zA, 30000);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(xA, 30000), FIELD_IS(zA, 30000)));
     EXPECT_NEAR(xB, 31000, 2);
     EXPECT_NEAR(zB, 29000, 2);
     // A level the reference never crosses after its lowest point: no foot, outputs untouched.
@@ -206,11 +200,11 @@ TEST(Intersections, PointsBeforeXFallsBackToTheNearerPoint)
     const auto p = Line(10, 1000, 1000, 100, 100);
     double x1, z1, x2, z2;
     c.PointsBeforeX(8000.0, &x1, &z1, &x2, &z2, p.data(), 10);
-    EXPECT_EQ(x1, 6000.0);
-    EXPECT_EQ(x2, 4000.0);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(x1, 6000.0), FIELD_IS(x2, 4000.0)));
     c.PointsBeforeX(4500.0, &x1, &z1, &x2, &z2, p.data(), 10);
-    EXPECT_EQ(x1, 2000.0);
-    EXPECT_EQ(x2, 2000.0);  // nothing 4000 before: the 2000 point again
+    // Nothing 4000 before: the 2000 point again.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(x1, 2000.0), FIELD_IS(x2, 2000.0)));
+
 }
 
 TEST(ExtendStart, DescendsTowardsTheOldStartAndRespectsCapacity)

@@ -60,8 +60,7 @@ TEST_F(ReferStoreTest, WritesNameAndPointLinesWithCrLf)
     // The disc device keeps its own folder.
     EXPECT_EQ(store_->Write(u"Disc", p.data() + 1, 1, 4), 1);
     EXPECT_EQ(Read("Refer_QOD/Disc.ref"), "Disc\r\n12500;-340\r\n");
-    EXPECT_EQ(store_->Exists(u"Disc", 1), 0);
-    EXPECT_EQ(store_->Exists(u"Disc", 4), 1);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(store_->Exists(u"Disc", 1), 0), FIELD_IS(store_->Exists(u"Disc", 4), 1)));
 }
 
 TEST_F(ReferStoreTest, FirstPointEmptyGivesANameAlone)
@@ -77,9 +76,7 @@ TEST_F(ReferStoreTest, FirstPointEmptyGivesANameAlone)
 TEST_F(ReferStoreTest, NeverWritesPastTheProfileCapacity)
 {
     std::vector<ProfilePoint> p(kMaxProfilePoints + 1);
-    for (size_t i = 0; i < p.size(); ++i) {
-        p[i] = {static_cast<LONG>(i + 1), 1};
-    }
+    for (size_t i = 0; i < p.size(); ++i) p[i] = {static_cast<LONG>(i + 1), 1};
     ASSERT_EQ(store_->Write(u"full", p.data(), kMaxProfilePoints + 500, 1), 1);
     ASSERT_EQ(store_->Load(u"full", points_, &count_, 1), 1);
     EXPECT_EQ(count_, kMaxProfilePoints);
@@ -93,10 +90,12 @@ TEST_F(ReferStoreTest, NamesThatLeaveTheFolderAreRefused)
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "param.ref"));
     ASSERT_EQ(store_->Write(u"wheel", p.data(), 1, 1), 1);
-    EXPECT_EQ(store_->Exists(u"wheel", 1), 1);
-    EXPECT_EQ(store_->Exists(u"whee*", 1), 0);  // an exact test, not a pattern
-    EXPECT_EQ(store_->Exists(u"whe", 1), 0);
-    EXPECT_EQ(store_->Exists(u"..\\Refer\\wheel", 1), 0);
+    // An exact test, not a pattern.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(store_->Exists(u"wheel", 1), 1), FIELD_IS(store_->Exists(u"whee*", 1), 0),
+                                 FIELD_IS(store_->Exists(u"whe", 1), 0),
+                                 FIELD_IS(store_->Exists(u"..\\Refer\\wheel", 1), 0)));
+
+
 }
 
 TEST_F(ReferStoreTest, LoadGoesByTheNameInsideTheFile)
@@ -104,13 +103,10 @@ TEST_F(ReferStoreTest, LoadGoesByTheNameInsideTheFile)
     Put("Refer/a.ref", "Wheel 1\r\n100;5\r\n200;6\r\n");
     Put("Refer/b.ref", "Wheel 2\r\n300;7\r\n400;-8\r\n500;9");  // last line without CR
     EXPECT_EQ(store_->Load(u"Wheel 2", points_, &count_, 1), 1);
-    EXPECT_EQ(count_, 2u);
-    EXPECT_EQ(points_[1].z, -8);
-    EXPECT_EQ(points_[2].x, 0);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(count_, 2u), FIELD_IS(points_[1].z, -8), FIELD_IS(points_[2].x, 0)));
     // Letter case counts; an unknown name leaves the profile as it was.
     EXPECT_EQ(store_->Load(u"wheel 1", points_, &count_, 1), 1);
-    EXPECT_EQ(count_, 2u);
-    EXPECT_EQ(points_[0].x, 300);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(count_, 2u), FIELD_IS(points_[0].x, 300)));
     // No reference file at all: 0.
     EXPECT_EQ(store_->Load(u"Wheel 1", points_, &count_, 4), 0);
 }
@@ -150,9 +146,7 @@ TEST_F(ReferStoreTest, AFailedSaveKeepsTheReferenceThatWasThere)
     ASSERT_EQ(store_->Write(u"Tread", p.data(), 3, 1), 1);
     const std::string before = Read("Refer/Tread.ref");
     std::vector<ProfilePoint> longer(400);
-    for (size_t i = 0; i < longer.size(); ++i) {
-        longer[i] = {static_cast<LONG>(1000 + i * 50), -static_cast<LONG>(i)};
-    }
+    for (size_t i = 0; i < longer.size(); ++i) longer[i] = {static_cast<LONG>(1000 + i * 50), -static_cast<LONG>(i)};
     qplat::FailFileWritesAfter(100);
     EXPECT_EQ(store_->Write(u"Tread", longer.data(), 400, 1), 0);
     qplat::FailFileWritesAfter(-1);
@@ -202,8 +196,7 @@ TEST_F(ReferStoreTest, ReadOnlyReferencesAreListedAndLoadedButNotOverwritten)
     ASSERT_EQ(store_->m_count, 1u);
     EXPECT_EQ(std::u16string(store_->m_entries[0].profileName), u"Locked");
     ASSERT_EQ(store_->Load(u"Locked", points_, &count_, 1), 1);
-    EXPECT_EQ(count_, 2u);
-    EXPECT_EQ(points_[1].x, 200);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(count_, 2u), FIELD_IS(points_[1].x, 200)));
     std::vector<ProfilePoint> other = {{5, 5}};
     EXPECT_EQ(store_->Write(u"Locked", other.data(), 1, 1), 0);
     EXPECT_EQ(Read("Refer/Locked.ref"), "Locked\r\n100;1\r\n200;2\r\n");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/measurement/CalcFixtures.h"
+#include "tests/support/Fields.h"
+
 
 using calctest::RunWheel;
 using calctest::S1002Settings;
@@ -34,11 +36,7 @@ double FlankCrossing(double level)
     double lo = -55.0, hi = -30.0;  // f falls from 28 to about 1 over this span
     for (int i = 0; i < 100; ++i) {
         const double mid = (lo + hi) / 2.0;
-        if (S1002Height(mid) > level) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
+        (S1002Height(mid) > level ? lo : hi) = mid;
     }
     return (lo + hi) / 2.0;
 }
@@ -275,16 +273,14 @@ TEST(S1002Check, PipelineGradesAndFindsTyreUnlessSkipped)
     run->regs = calctest::RegistersOf(head);
     std::vector<uint8_t> dump = profilegen::EncodeDump(profilegen::S1002Profile(), head);
     calctest::Process(dump, head.rangeMm, *run, hs, 0, limits.data(), 120000);
-    EXPECT_EQ(run->result.status[1], 2);
     const LONG tyre = 120000 + 10 * 500 - run->keys.points[0].z - run->result.MinY;
-    EXPECT_EQ(run->result.values[8], tyre);
-    EXPECT_EQ(run->result.values[7], 674000 + 2 * tyre);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(run->result.status[1], 2), FIELD_IS(run->result.values[8], tyre),
+                                 FIELD_IS(run->result.values[7], 674000 + 2 * tyre)));
     // Skipped: the same profile, but neither tyre nor grading is touched.
     auto skipped = std::make_unique<calctest::WheelRun>();
     skipped->regs = calctest::RegistersOf(head);
     skipped->result.status[1] = 7;
     dump = profilegen::EncodeDump(profilegen::S1002Profile(), head);
     calctest::Process(dump, head.rangeMm, *skipped, hs, 0, limits.data(), 120000, 1);
-    EXPECT_EQ(skipped->result.status[1], 7);
-    EXPECT_EQ(skipped->result.values[8], 0);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(skipped->result.status[1], 7), FIELD_IS(skipped->result.values[8], 0)));
 }

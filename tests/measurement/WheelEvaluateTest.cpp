@@ -22,9 +22,7 @@ const calctest::WheelRun& Wheel()
 WheelResult Marked()
 {
     WheelResult r;
-    for (int i = 0; i < kWheelValueCount; ++i) {
-        r.values[i] = -777;
-    }
+    for (int i = 0; i < kWheelValueCount; ++i) r.values[i] = -777;
     r.MinY = 0;
     std::memset(r.status, 9, sizeof(r.status));
     return r;
@@ -53,21 +51,16 @@ TEST_F(WheelEvaluate, EmptyProfileWritesNothing)
     std::memset(&keys, 0x11, sizeof(keys));
     r = Marked();
     EXPECT_EQ(Evaluate(0, Wheel().points), 0);
-    EXPECT_EQ(keys.points[0].x, 0x11111111);
-    EXPECT_EQ(r.values[0], -777);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(keys.points[0].x, 0x11111111), FIELD_IS(r.values[0], -777)));
 }
 
 TEST_F(WheelEvaluate, OptionFourLeavesItsValuesButComputesTwelveAndSixteen)
 {
     hs.options[1] = 4;
-    for (int k : {2, 3, 4, 5, 6, 12, 16, 17, 20}) {
-        hs.switches[k] = 2;
-    }
+    for (int k : {2, 3, 4, 5, 6, 12, 16, 17, 20}) hs.switches[k] = 2;
     r = Marked();
     ASSERT_EQ(EvaluateWheel(), 1);
-    for (int v : {5, 6, 9, 10, 11, 17, 18, 19, 20, 21}) {
-        EXPECT_EQ(r.values[v], -777) << "value " << v;
-    }
+    for (int v : {5, 6, 9, 10, 11, 17, 18, 19, 20, 21}) EXPECT_EQ(r.values[v], -777) << "value " << v;
     EXPECT_NE(r.values[12], -777);
     EXPECT_EQ(r.values[16], Wheel().points[Wheel().count - 1].x);
     // "L9" - KP6.x, KP6 from the first crossing after "L2" (none on this tread).
@@ -94,10 +87,10 @@ TEST_F(WheelEvaluate, OptionTwoFindsTheBackOfTheFlange)
     // With the level 10 mm above the tip (option 1 = 2) the back of the
     // flange crosses it at f = 18, s = -68.16 mm (section H of the formula).
     EXPECT_NEAR(keys.points[6].x, 1840, 60);
-    EXPECT_EQ(keys.points[6].z, 10000);
-    EXPECT_EQ(r.values[4], keys.points[6].x);
-    EXPECT_EQ(r.values[1], keys.points[1].x - keys.points[6].x);
-    EXPECT_EQ(r.values[14], 0);  // stand-alone evaluation
+    // Value 14 is 0 in a stand-alone evaluation.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(keys.points[6].z, 10000), FIELD_IS(r.values[4], keys.points[6].x),
+                                 FIELD_IS(r.values[1], keys.points[1].x - keys.points[6].x),
+                                 FIELD_IS(r.values[14], 0)));
 }
 
 TEST_F(WheelEvaluate, MissingFarSideCrossingFallsBackToTheReference)
@@ -108,21 +101,18 @@ TEST_F(WheelEvaluate, MissingFarSideCrossingFallsBackToTheReference)
     auto cut = std::make_unique<calctest::WheelRun>();
     const calctest::WheelRun& w = Wheel();
     DWORD n = 0;
-    for (DWORD i = 0; i < w.count; ++i) {
-        if (w.points[i].x >= 15000) {
-            cut->points[n++] = w.points[i];
-        }
-    }
+    for (DWORD i = 0; i < w.count; ++i)
+        if (w.points[i].x >= 15000) cut->points[n++] = w.points[i];
     ProfileKeyPoints refKeys = {};
     WheelResult refResult = {};
     c.Evaluate(w.count, w.points, &refKeys, 0, nullptr, nullptr, hs, &refResult, 1);
     ASSERT_GT(refKeys.points[6].x, 0);
     c.Evaluate(n, cut->points, &keys, w.count, w.points, &refKeys, hs, &r, 0);
-    EXPECT_EQ(keys.points[6].x, refKeys.points[6].x);
-    EXPECT_EQ(r.values[4], refKeys.points[6].x);
-    EXPECT_EQ(r.values[14], 0);  // same flange as the reference
-    EXPECT_EQ(r.values[13], 0);
-    EXPECT_EQ(r.values[22], 0);
+    // Values 13, 14 and 22 0: the same flange as the reference.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(keys.points[6].x, refKeys.points[6].x),
+                                 FIELD_IS(r.values[4], refKeys.points[6].x), FIELD_IS(r.values[14], 0),
+                                 FIELD_IS(r.values[13], 0), FIELD_IS(r.values[22], 0)));
+
     // Without a reference the far side stays unknown.
     Evaluate(n, cut->points, 0);
     EXPECT_EQ(keys.points[6].x, 0);
@@ -131,9 +121,7 @@ TEST_F(WheelEvaluate, MissingFarSideCrossingFallsBackToTheReference)
 TEST_F(WheelEvaluate, LevelNeverCrossedLeavesKeyPointsAndValuesAtZero)
 {
     std::vector<ProfilePoint> flat(300);
-    for (int i = 0; i < 300; ++i) {
-        flat[static_cast<size_t>(i)] = {1000 + 500 * i, 0};
-    }
+    for (int i = 0; i < 300; ++i) flat[static_cast<size_t>(i)] = {1000 + 500 * i, 0};
     r = Marked();
     ASSERT_EQ(Evaluate(300, flat.data()), 1);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.values[0], 0), FIELD_IS(r.values[1], 0), FIELD_IS(r.values[5], 0),
@@ -144,14 +132,11 @@ TEST_F(WheelEvaluate, LevelNeverCrossedLeavesKeyPointsAndValuesAtZero)
 TEST_F(WheelEvaluate, SlopeAngleValueOfALevelTreadIsMinusNinety)
 {
     std::vector<ProfilePoint> flat(300);
-    for (int i = 0; i < 300; ++i) {
-        flat[static_cast<size_t>(i)] = {1000 + 500 * i, 3000};
-    }
+    for (int i = 0; i < 300; ++i) flat[static_cast<size_t>(i)] = {1000 + 500 * i, 3000};
     flat[0].z = 0;  // a lowest point inside the restricted window is not needed for this value
     hs.switches[4] = 2;
     Evaluate(300, flat.data());
-    EXPECT_EQ(r.values[12], -90);
-    EXPECT_EQ(keys.points[20].x, hs.dimensions[DIM_L16]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.values[12], -90), FIELD_IS(keys.points[20].x, hs.dimensions[DIM_L16])));
 }
 
 TEST_F(WheelEvaluate, RiseBetweenWindowsNeverNegativeAndLengthBeyondL12)
@@ -178,8 +163,8 @@ TEST_F(WheelEvaluate, FlagOneComputesDiameterAndTyreFromDimensions)
     hs.switches[7] = 2;
     hs.switches[8] = 2;
     EvaluateWheel();
-    EXPECT_EQ(r.values[7], 910000 - 2 * r.values[0]);
-    EXPECT_EQ(r.values[8], (910000 - 674000) / 2 - r.values[0]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.values[7], 910000 - 2 * r.values[0]),
+                                 FIELD_IS(r.values[8], (910000 - 674000) / 2 - r.values[0])));
 }
 
 TEST_F(WheelEvaluate, DistanceToTheReferenceAlongItsNormal)
@@ -189,17 +174,15 @@ TEST_F(WheelEvaluate, DistanceToTheReferenceAlongItsNormal)
     // The measured wheel worn 300 um deeper on the whole: the normal meets it
     // about 300 um away where the reference runs level, more on the flank.
     auto worn = std::make_unique<calctest::WheelRun>();
-    for (DWORD i = 0; i < w.count; ++i) {
-        worn->points[i] = {w.points[i].x, w.points[i].z + 300};
-    }
+    for (DWORD i = 0; i < w.count; ++i) worn->points[i] = {w.points[i].x, w.points[i].z + 300};
     ProfileKeyPoints refKeys = {};
     WheelResult refResult = {};
     c.Evaluate(w.count, w.points, &refKeys, 0, nullptr, nullptr, hs, &refResult, 1);
     c.Evaluate(w.count, worn->points, &keys, w.count, w.points, &refKeys, hs, &r, 0);
     EXPECT_GT(r.values[15], 100);
     EXPECT_LT(r.values[15], 400);
-    EXPECT_EQ(r.values[13], 300);
-    EXPECT_EQ(refKeys.points[18].z, refKeys.points[0].z - hs.dimensions[DIM_L5]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.values[13], 300),
+                                 FIELD_IS(refKeys.points[18].z, refKeys.points[0].z - hs.dimensions[DIM_L5])));
     EXPECT_NE(keys.points[18].x, 0);
 }
 
@@ -219,11 +202,9 @@ TEST(WheelTyre, ThicknessAndDiameterFromTheLapkaValues)
     WheelResult r = {};
     r.MinY = 30000;
     c.LogTyreAndDiameter(hs, &regs, 120000, &keys, &r);
-    EXPECT_EQ(r.values[8], 93000);
-    EXPECT_EQ(r.values[7], 860000);
-    EXPECT_EQ(keys.points[7].x, hs.dimensions[DIM_L2]);
-    EXPECT_EQ(keys.points[7].z, 860000);
-    EXPECT_EQ(keys.points[8].x, 93000);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.values[8], 93000), FIELD_IS(r.values[7], 860000),
+                                 FIELD_IS(keys.points[7].x, hs.dimensions[DIM_L2]), FIELD_IS(keys.points[7].z, 860000),
+                                 FIELD_IS(keys.points[8].x, 93000)));
     // Without either Lapka value nothing changes.
     r.values[7] = r.values[8] = 5;
     c.LogTyreAndDiameter(hs, &regs, 0, &keys, &r);
@@ -275,8 +256,8 @@ TEST_F(WheelGrade, CeilingsAndThePositiveTest)
     r.values[6] = 20001;
     r.values[0] = -5;
     EXPECT_EQ(Graded(1), 2);
-    EXPECT_EQ(r.status[2], 2);  // value 5 over its ceiling
-    EXPECT_EQ(r.status[0], 2);  // not positive
+    // Value 5 over its ceiling, value 0 not positive.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.status[2], 2), FIELD_IS(r.status[0], 2)));
     EXPECT_EQ(Graded(2, 1), 0);  // value 6 only by its limits
     r.values[0] = 0;
     EXPECT_EQ(Graded(0, 1), 0);  // not computed
@@ -294,9 +275,7 @@ TEST_F(WheelGrade, EachLimitEntryGradesOnlyItsOwnStatuses)
         r.values[w] = 30000 + 100 * w;  // all computed; value 21 above value 20
     }
     c.CheckTolerances(&r, lim.l, 0);  // no limits yet
-    for (int s = 0; s < kWheelStatusCount; ++s) {
-        ASSERT_EQ(r.status[s], 0) << "status " << s << " without limits";
-    }
+    for (int s = 0; s < kWheelStatusCount; ++s) ASSERT_EQ(r.status[s], 0) << "status " << s << " without limits";
     for (int entry = 0; entry < 22; ++entry) {
         // Every value lies above a limit pair of -2..-1: the entry alone marks.
         for (BYTE expected : {kStatusOutOfTolerance, kStatusWarning}) {
@@ -361,8 +340,8 @@ TEST_F(WheelGrade, WarningsEmptyPairsAndGradedZeros)
     lim.Set(4, 500, 100);                        // value 14, 0 is outside
     r.values[7] = 890000;
     EXPECT_EQ(Graded(3), 1);
-    EXPECT_EQ(r.status[18], 0);
-    EXPECT_EQ(r.status[19], 2);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(r.status[18], 0), FIELD_IS(r.status[19], 2)));
+
     r.values[7] = 850000;  // back in tolerance: a new grading clears it
     EXPECT_EQ(Graded(3), 0);
     r.values[8] = -123456;  // tyre: its limit pair is empty

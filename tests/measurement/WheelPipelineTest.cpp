@@ -10,10 +10,7 @@
 
 namespace {
 
-SensorRegisters PlainHead()
-{
-    return calctest::RegistersOf(profilegen::DefaultWheelHead());
-}
+SensorRegisters PlainHead() { return calctest::RegistersOf(profilegen::DefaultWheelHead()); }
 
 struct Points {
     ProfilePoint p[kMaxProfilePoints] = {};
@@ -75,9 +72,9 @@ TEST(WheelDecode, ReversedDecodingKeepsZerosOnlyInsideAndReverses)
     auto out = Decode(samples, regs, hs);
     // A dropped zero does not advance x, so zeros outside the window stay outside.
     ASSERT_EQ(out->count, 2u);
-    EXPECT_EQ(out->p[1].x, 80000);  // the first sample is now last
-    EXPECT_EQ(out->p[0].x, 79950);
-    EXPECT_EQ(out->p[0].z, 500 * 100 * 1000 / 16384);
+    // The first sample is now last.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(out->p[1].x, 80000), FIELD_IS(out->p[0].x, 79950),
+                                 FIELD_IS(out->p[0].z, 500 * 100 * 1000 / 16384)));
     // Starting just outside, the zeros from 70000 down to 5000 are kept.
     hs.dimensions[DIM_L9] = 70050;
     samples[2] = 0;
@@ -143,15 +140,12 @@ TEST(Smoothing, WindowsShrinkAtTheEnds)
 {
     CWheelCalc c;
     std::vector<ProfilePoint> p(20);
-    for (int i = 0; i < 20; ++i) {
-        p[static_cast<size_t>(i)] = {1000 * (i + 1), i * 10};
-    }
+    for (int i = 0; i < 20; ++i) p[static_cast<size_t>(i)] = {1000 * (i + 1), i * 10};
     auto q = p;
     c.Smooth(9, 20, q.data());
-    EXPECT_EQ(q[0].z, (0 + 10 + 20 + 30 + 40) / 5);
-    EXPECT_EQ(q[10].z, 100);  // inside: the 9-point mean of a line is the line
-    EXPECT_EQ(q[19].z, (150 + 160 + 170 + 180 + 190) / 5);
-    EXPECT_EQ(q[5].x, p[5].x);
+    // Inside, the 9-point mean of a line is the line.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(q[0].z, (0 + 10 + 20 + 30 + 40) / 5), FIELD_IS(q[10].z, 100),
+                                 FIELD_IS(q[19].z, (150 + 160 + 170 + 180 + 190) / 5), FIELD_IS(q[5].x, p[5].x)));
     q = p;
     c.Smooth(0, 20, q.data());
     EXPECT_EQ(q[7].z, p[7].z);
@@ -187,10 +181,9 @@ TEST(Levelling, HeightTermOnlyInsideItsBand)
     // Rising by 100 per point: t = atan(1), term = (1000 * 0.785 + 5) / 10 = 79.
     std::vector<ProfilePoint> p = {{6000, 0}, {6100, 100}, {6200, 14100}, {6300, 14200}, {6400, 14300}};
     c.Level(5, p.data(), &regs, 0);
-    EXPECT_EQ(p[1].z, 100 + 79);
-    EXPECT_EQ(p[0].z, 0 + 79);  // point 0 takes point 1's term
-    EXPECT_EQ(p[3].z, 14200);   // 14000 or more above the lowest point: no term
-    EXPECT_EQ(p[1].x, 6100);
+    // Point 0 takes point 1's term; 14000 or more above the lowest point, none.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(p[1].z, 100 + 79), FIELD_IS(p[0].z, 0 + 79), FIELD_IS(p[3].z, 14200),
+                                 FIELD_IS(p[1].x, 6100)));
     // A single point: the rotation alone.
     std::vector<ProfilePoint> one = {{6000, 500}};
     c.Level(1, one.data(), &regs, 0);
@@ -218,16 +211,13 @@ TEST(Resampling, StepCodeAndTruncatedPositions)
     CWheelCalc c;
     std::vector<ProfilePoint> p(kMaxProfilePoints);
     DWORD count = 100;
-    for (int i = 0; i < 100; ++i) {
-        p[static_cast<size_t>(i)] = {1000 + 40 * i, 2 * (1000 + 40 * i)};
-    }
+    for (int i = 0; i < 100; ++i) p[static_cast<size_t>(i)] = {1000 + 40 * i, 2 * (1000 + 40 * i)};
     c.ResampleOnX(&count, p.data(), 4950, 0);
     // From the second point on, at 49.5 um truncated.
     EXPECT_EQ((std::vector<LONG>{p[0].x, p[1].x, p[2].x, p[3].x}), (std::vector<LONG>{1040, 1089, 1139, 1188}));
     EXPECT_NEAR(p[2].z, 2 * 1139, 1);
     EXPECT_EQ(count, static_cast<DWORD>((4960 - 1040) / 49.5));
-    EXPECT_EQ(p[count].x, 0);  // the tail is cleared
-    EXPECT_EQ(p[99].z, 0);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(p[count].x, 0), FIELD_IS(p[99].z, 0))) << "the tail is cleared";
 }
 
 TEST(Resampling, LongSpansStopAtCapacityAndBadStepsEmpty)
@@ -252,8 +242,7 @@ TEST(Shift, LowestRestrictedPointBecomesZero)
     CWheelCalc c;
     std::vector<ProfilePoint> p = {{1000, -500}, {6000, 300}, {7000, 200}, {80000, 100}};
     EXPECT_EQ(c.ShiftToLowest(4, p.data(), 1), 200);
-    EXPECT_EQ(p[2].z, 0);
-    EXPECT_EQ(p[0].z, -700);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(p[2].z, 0), FIELD_IS(p[0].z, -700)));
     c.ScaleZ(4, p.data(), 0.5f);
     EXPECT_EQ(p[0].z, -350);
 }
@@ -287,12 +276,8 @@ public:
     }
     int WriteRegisters(BYTE first, BYTE count, const BYTE* values) override
     {
-        if (count != 1) {
-            ADD_FAILURE() << "these settings are one register wide";
-        }
-        if (writesFail) {
-            return 0;
-        }
+        if (count != 1) ADD_FAILURE() << "these settings are one register wide";
+        if (writesFail) return 0;
         writes.push_back({first, values[0]});
         return 1;
     }
@@ -329,32 +314,28 @@ TEST_F(TemperatureCompensation, SwitchedOffWritesOnlyTheNeutralTerms)
     regs.words[22] = 123;
     regs.words[23] = 45;
     Compensate();
-    EXPECT_EQ(regs.words[22], 10000);
-    EXPECT_EQ(regs.words[23], 0);
-    EXPECT_TRUE(head.writes.empty());
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[22], 10000), FIELD_IS(regs.words[23], 0),
+                                 FIELD_IS(head.writes.size(), 0u)));
 }
 
 TEST_F(TemperatureCompensation, ColdSwitchesRegistersAndSetsTerms)
 {
     head.temperature = -12.6f;
     Compensate();
-    ASSERT_EQ(head.writes.size(), 3u);
-    EXPECT_EQ(head.writes[0], std::make_pair(0x36, 12));
-    EXPECT_EQ(head.writes[1], std::make_pair(0x37, 12));
-    EXPECT_EQ(head.writes[2], std::make_pair(0x2A, 65));  // word 35 below 70: the lower cold value
+    // Word 35 below 70: the lower cold value.
+    EXPECT_EQ(head.writes, (std::vector<std::pair<int, int>>{{0x36, 12}, {0x37, 12}, {0x2A, 65}}));
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[13], 12), FIELD_IS(regs.words[35], 65),
                                  FIELD_IS(head.waited, 350u)));
     // k = 1 - ((-12 - 20) * 0.00001) * 50 = 1.016
-    EXPECT_EQ(regs.words[22], 10160);
-    EXPECT_EQ(regs.words[23], static_cast<SHORT>((-12.6f - 20.0f) * 12.0f));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[22], 10160),
+                                 FIELD_IS(regs.words[23], static_cast<SHORT>((-12.6f - 20.0f) * 12.0f))));
     // Back to normal at exactly -5.0: the normal values are written again.
     head.writes.clear();
     head.temperature = -5.0f;
     Compensate();
     ASSERT_EQ(head.writes.size(), 3u);
-    EXPECT_EQ(head.writes[0], std::make_pair(0x36, 5));
-    EXPECT_EQ(head.writes[2], std::make_pair(0x2A, 41));
-    EXPECT_EQ(regs.words[35], 41);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(head.writes[0], std::make_pair(0x36, 5)),
+                                 FIELD_IS(head.writes[2], std::make_pair(0x2A, 41)), FIELD_IS(regs.words[35], 41)));
     // Normal and not cold-set: no writes.
     head.writes.clear();
     Compensate();
@@ -367,13 +348,11 @@ TEST_F(TemperatureCompensation, FailedWritesKeepTheImageAndRetriesTheState)
     head.writesFail = true;
     head.stateFailures = 1;  // the second reading succeeds
     Compensate(84);
-    EXPECT_EQ(regs.words[13], 6);
-    EXPECT_EQ(regs.words[35], 41);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[13], 6), FIELD_IS(regs.words[35], 41)));
     EXPECT_NE(regs.words[22], 10000);  // the temperature was read all the same
     head.stateFailures = 2;
     Compensate(84);
-    EXPECT_EQ(regs.words[22], 10000);
-    EXPECT_EQ(regs.words[23], 0);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[22], 10000), FIELD_IS(regs.words[23], 0)));
 }
 
 TEST_F(TemperatureCompensation, ImplausibleReadingsCountAsFailed)
@@ -383,9 +362,9 @@ TEST_F(TemperatureCompensation, ImplausibleReadingsCountAsFailed)
         head.temperature = t;
         regs = CompensatedHead();
         Compensate();
-        EXPECT_EQ(regs.words[22], 10000) << t;
-        EXPECT_EQ(regs.words[23], 0) << t;
-        EXPECT_TRUE(head.writes.empty()) << t;
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[22], 10000), FIELD_IS(regs.words[23], 0),
+                                     FIELD_IS(head.writes.size(), 0u)))
+            << t;
     }
     // The old reply is an unsigned word: 65535 degrees is no temperature.
     head = FakeHead();
@@ -396,9 +375,8 @@ TEST_F(TemperatureCompensation, ImplausibleReadingsCountAsFailed)
     // A plausible old reply sets the terms but never switches registers.
     head.oldValue = 30;
     Compensate(60);
-    EXPECT_EQ(regs.words[22], 9950);
-    EXPECT_EQ(regs.words[23], 120);
-    EXPECT_TRUE(head.writes.empty());
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[22], 9950), FIELD_IS(regs.words[23], 120),
+                                 FIELD_IS(head.writes.size(), 0u)));
 }
 
 TEST_F(TemperatureCompensation, ExtremeWordsSaturate)
@@ -408,8 +386,7 @@ TEST_F(TemperatureCompensation, ExtremeWordsSaturate)
     regs.words[9] = -32768;
     regs.words[10] = 32767;
     Compensate();
-    EXPECT_EQ(regs.words[23], 32767);
-    EXPECT_EQ(regs.words[22], -32768);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(regs.words[23], 32767), FIELD_IS(regs.words[22], -32768)));
     float k = 5.0f;
     regs.words[10] = 0;
     EXPECT_EQ(c.TemperatureFactor(&regs, 25, &k), 1);
@@ -418,16 +395,14 @@ TEST_F(TemperatureCompensation, ExtremeWordsSaturate)
 
 TEST(HeadRegisterTables, EntriesTheCalculationAndTheLinkRelyOn)
 {
-    EXPECT_EQ(g_headRegisterTable[12].reg, 0x3A);
-    EXPECT_EQ(g_headRegisterTable[35].reg, 0x2A);
-    EXPECT_EQ(g_headRegisterTable[13].width, 1);
-    EXPECT_EQ(g_headRegisterTable[22].width, 0);  // never read: the compensation's own words
-    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(g_headRegisterTable[23].reg, 0xFF), FIELD_IS(g_qodRegisterTable[5].reg, 0x3A),
+    // Entry 22 never read: the compensation's own words.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(g_headRegisterTable[12].reg, 0x3A),
+                                 FIELD_IS(g_headRegisterTable[35].reg, 0x2A),
+                                 FIELD_IS(g_headRegisterTable[13].width, 1), FIELD_IS(g_headRegisterTable[22].width, 0),
+
+                                 FIELD_IS(g_headRegisterTable[23].reg, 0xFF), FIELD_IS(g_qodRegisterTable[5].reg, 0x3A),
                                  FIELD_IS(g_qodRegisterTable[7].width, 1)));
-    for (int i = 0; i < kHeadRegisterCount; ++i) {
-        EXPECT_EQ(g_headRegisterTable[i].index, i);
-    }
-    for (int i = 0; i < kQodRegisterCount; ++i) {
-        EXPECT_EQ(g_qodRegisterTable[i].index, i);
-    }
+
+    for (int i = 0; i < kHeadRegisterCount; ++i) EXPECT_EQ(g_headRegisterTable[i].index, i);
+    for (int i = 0; i < kQodRegisterCount; ++i) EXPECT_EQ(g_qodRegisterTable[i].index, i);
 }

@@ -17,6 +17,7 @@
 
 #include "platform/Bluetooth.h"
 #include "platform/WinKernel.h"
+#include "tests/support/Fields.h"
 #include "tests/support/TempDeviceRoot.h"
 #include "tests/support/faults/CardFaults.h"
 
@@ -52,8 +53,7 @@ std::string ReadAll(HANDLE h)
     std::string out;
     char buffer[7];  // odd size: several reads and a short one at the end
     DWORD read = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        out.append(buffer, read);
+    while (ReadFile(h, buffer, sizeof buffer, &read, nullptr) && read > 0) out.append(buffer, read);
     return out;
 }
 
@@ -62,8 +62,7 @@ std::vector<std::u16string> Find(const char16_t* pattern)
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileW(pattern, &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
+    if (h == INVALID_HANDLE_VALUE) return names;
     do {
         names.push_back(data.cFileName);
     } while (FindNextFileW(h, &data));
@@ -363,17 +362,16 @@ TEST_F(DeviceRootTest, FindPatterns)
     WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileW(u"\\DB\\wheel22.dat", &data);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_EQ(std::u16string(u"wheel22.DAT"), data.cFileName);
-    EXPECT_EQ(2u, data.nFileSizeLow);
-    EXPECT_EQ(0u, data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(data.cFileName, u"wheel22.DAT"), FIELD_IS(data.nFileSizeLow, 2u),
+                                 FIELD_IS(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u)));
     EXPECT_FALSE(FindNextFileW(h, &data));
     FindClose(h);
 
     // A folder named without a wildcard finds the folder itself.
     h = FindFirstFileW(u"\\db", &data);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_EQ(std::u16string(u"DB"), data.cFileName);
-    EXPECT_NE(0u, data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(data.cFileName, u"DB"),
+                                 FIELD_IS(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY)));
     FindClose(h);
 
     EXPECT_TRUE(FailedWith(FindFirstFileW(u"\\nowhere\\*.*", &data) == INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND));
@@ -442,8 +440,8 @@ TEST_F(DeviceRootTest, InjectedWriteFailureThroughWriteFile)
     qplat::FailFileWritesAfter(4);
     DWORD written = 99;
     EXPECT_FALSE(WriteFile(h, "abcdefgh", 8, &written, nullptr));
-    EXPECT_EQ(4u, written);
-    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(written, 4u), FIELD_IS(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL))));
+
     EXPECT_FALSE(WriteFile(h, "x", 1, &written, nullptr));
     EXPECT_EQ(0u, written);
     qplat::FailFileWritesAfter(-1);
@@ -718,10 +716,9 @@ TEST_F(DeviceRootTest, StreamFilesTranslateLineEndsInTextMode)
     std::fclose(f);
     EXPECT_EQ("a\nb\n", root.ReadFile(u"\\Ref\\raw.bin"));
 
-    EXPECT_EQ(nullptr, _wfopen(u"\\Ref\\missing.txt", u"r"));
-    EXPECT_EQ(nullptr, _wfopen(u"\\NoFolder\\x.txt", u"w"));
-    EXPECT_EQ(nullptr, _wfopen(u"\\Ref", u"r"));
-    EXPECT_EQ(nullptr, _wfopen(u"\\Ref\\x.txt", u"q"));
+    for (const auto& [path, mode] : {std::pair{u"\\Ref\\missing.txt", u"r"}, std::pair{u"\\NoFolder\\x.txt", u"w"},
+                                     std::pair{u"\\Ref", u"r"}, std::pair{u"\\Ref\\x.txt", u"q"}})
+        EXPECT_EQ(nullptr, _wfopen(path, mode)) << qplat::ToUtf8(path) << " " << qplat::ToUtf8(mode);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "platform/PowerSleep.h"
 #include "platform/WinKernel.h"
+#include "tests/support/Fields.h"
 #include "tests/support/TempDeviceRoot.h"
+
 
 namespace {
 
@@ -43,8 +45,7 @@ TEST_F(DeviceRootTest, StandInDriversRecordRequests)
     // (device, code, input) of each request.
     using Request = std::tuple<std::string, DWORD, std::string>;
     std::vector<Request> requests;
-    for (const auto& r : qplat::DriverRequests())
-        requests.emplace_back(r.device, r.code, r.input);
+    for (const auto& r : qplat::DriverRequests()) requests.emplace_back(r.device, r.code, r.input);
     const std::string cardBytes(reinterpret_cast<const char*>(card), 10);
     EXPECT_EQ(requests, (std::vector<Request>{{"YGI1:", 0x22043C, ""}, {"BTD0:", 0x1040004, cardBytes}}));
     qplat::ClearDriverRequests();
@@ -99,17 +100,15 @@ TEST_F(DeviceRootTest, PowerOffSleepsUntilWokenAndKeepsTheProgram)
     });
     EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), SetSystemPowerState(nullptr, POWER_STATE_OFF, POWER_FORCE));
     qplat::SetSleepScreen(nullptr);
-    EXPECT_TRUE(sawSleep);
-    EXPECT_FALSE(qplat::DeviceAsleep());
-    EXPECT_EQ(qplat::DeviceSleeps(), sleeps + 1);
-    EXPECT_EQ(qplat::DeviceWakes(), wakes + 1);
-    EXPECT_FALSE(hookRan);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(sawSleep.load(), true), FIELD_IS(qplat::DeviceAsleep(), false),
+                                 FIELD_IS(qplat::DeviceSleeps(), sleeps + 1),
+                                 FIELD_IS(qplat::DeviceWakes(), wakes + 1), FIELD_IS(hookRan, false)));
+
     EXPECT_FALSE(qplat::WakeDevice()) << "an awake device is not woken again";
 
     // With nothing that could wake it, a power-off wakes at once.
     SetSystemPowerState(nullptr, POWER_STATE_OFF, POWER_FORCE);
-    EXPECT_FALSE(qplat::DeviceAsleep());
-    EXPECT_EQ(qplat::DeviceWakes(), wakes + 2);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(qplat::DeviceAsleep(), false), FIELD_IS(qplat::DeviceWakes(), wakes + 2)));
     qplat::SetPowerHandler([](DWORD) {});
     qplat::ClearShutdownHooks();
 }
@@ -146,8 +145,7 @@ TEST(Memory, LocalAllocZeroesAndFailsSoftly)
 {
     auto* p = static_cast<unsigned char*>(LocalAlloc(LPTR, 4096));
     ASSERT_NE(nullptr, p);
-    for (size_t i = 0; i < 4096; ++i)
-        ASSERT_EQ(0, p[i]);
+    for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(0, p[i]);
     EXPECT_EQ(nullptr, LocalFree(p));
     EXPECT_EQ(nullptr, LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(-1)));
     EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
@@ -159,13 +157,11 @@ TEST(Debug, OutputKeepsTheLastLines)
     qplat::ClearDebugOutput();
     OutputDebugStringW(u"first\n");
     OutputDebugStringW(nullptr);
-    for (int i = 0; i < 250; ++i)
-        OutputDebugStringW(u"line");
+    for (int i = 0; i < 250; ++i) OutputDebugStringW(u"line");
     OutputDebugStringW(u"Последняя");
     auto lines = qplat::DebugOutput();
     ASSERT_EQ(200u, lines.size());
-    EXPECT_EQ(u"Последняя", lines.back());
-    EXPECT_EQ(u"line", lines.front());
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(lines.back(), u"Последняя"), FIELD_IS(lines.front(), u"line")));
 }
 
 TEST_F(DeviceRootTest, ModuleFileName)
@@ -177,12 +173,11 @@ TEST_F(DeviceRootTest, ModuleFileName)
 
     qplat::SetModuleDevicePath(u"\\SDMMC\\Autorun\\RunQav5.exe");
     length = GetModuleFileNameW(nullptr, name, 512);
-    EXPECT_EQ(std::u16string(u"\\SDMMC\\Autorun\\RunQav5.exe"), name);
-    EXPECT_EQ(26u, length);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(name, u"\\SDMMC\\Autorun\\RunQav5.exe"), FIELD_IS(length, 26u)));
     // A short buffer: cut, terminated, the buffer size returned.
     length = GetModuleFileNameW(nullptr, name, 6);
-    EXPECT_EQ(6u, length);
-    EXPECT_EQ(std::u16string(u"\\SDMM"), name);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(length, 6u), FIELD_IS(name, u"\\SDMM")));
+
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());
     qplat::SetModuleDevicePath(u"");
 

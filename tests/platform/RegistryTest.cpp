@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/WinKernel.h"
+#include "tests/support/Fields.h"
 #include "tests/support/PipeGuard.h"
 #include "tests/support/TempDeviceRoot.h"
 #include "tests/support/faults/CardFaults.h"
@@ -38,10 +39,7 @@ LONG SetDword(HKEY key, const char16_t* name, DWORD value)
     return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-std::string RegistryFile()
-{
-    return qplat::PlatformFolder() + "/registry.txt";
-}
+std::string RegistryFile() { return qplat::PlatformFolder() + "/registry.txt"; }
 
 TEST_F(DeviceRootTest, RegistryValuesAndQuerySizes)
 {
@@ -62,8 +60,7 @@ TEST_F(DeviceRootTest, RegistryValuesAndQuerySizes)
     DWORD size = 0;
     // Size query without a buffer.
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(again, u"FOLDER", nullptr, &type, nullptr, &size));
-    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
-    EXPECT_EQ(12u, size);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(type, static_cast<DWORD>(REG_SZ)), FIELD_IS(size, 12u)));
     // A short buffer: more data, the size needed, nothing promised in the buffer.
     WCHAR small[3];
     size = sizeof small;
@@ -72,14 +69,12 @@ TEST_F(DeviceRootTest, RegistryValuesAndQuerySizes)
     WCHAR text[64] = {};
     size = sizeof text;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(again, u"Folder", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
-    EXPECT_EQ(12u, size);
-    EXPECT_EQ(std::u16string(u"SDMMC"), text);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(size, 12u), FIELD_IS(text, u"SDMMC")));
 
     DWORD value = 0;
     size = sizeof value;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(again, u"count", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size));
-    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
-    EXPECT_EQ(0x12345678u, value);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(type, static_cast<DWORD>(REG_DWORD)), FIELD_IS(value, 0x12345678u)));
 
     BYTE got[8] = {};
     size = sizeof got;
@@ -156,8 +151,7 @@ TEST_F(DeviceRootTest, RegistryPersistsAcrossReload)
     DWORD size = sizeof text;
     DWORD type = 0;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"folder", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
-    EXPECT_EQ(std::u16string(u"Карта \\ [x] = y/z\n\t"), text);
-    EXPECT_EQ(2u * 19 + 2, size);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(text, u"Карта \\ [x] = y/z\n\t"), FIELD_IS(size, 2u * 19 + 2)));
     size = sizeof text;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"NoTerminator", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_EQ(6u, size);
@@ -169,13 +163,12 @@ TEST_F(DeviceRootTest, RegistryPersistsAcrossReload)
     BYTE bytes[8] = {};
     size = sizeof bytes;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"OddText", nullptr, &type, bytes, &size));
-    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
-    EXPECT_EQ(3u, size);
-    EXPECT_EQ(3, bytes[2]);
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(type, static_cast<DWORD>(REG_SZ)), FIELD_IS(size, 3u), FIELD_IS(bytes[2], 3)));
+
     size = sizeof bytes;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"", nullptr, &type, bytes, &size));
-    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
-    EXPECT_EQ(2u, size);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(type, static_cast<DWORD>(REG_DWORD)), FIELD_IS(size, 2u)));
     size = sizeof bytes;
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"Empty", nullptr, &type, bytes, &size));
     EXPECT_EQ(0u, size);
@@ -268,13 +261,10 @@ TEST_F(DeviceRootTest, DamagedRegistryFileIsSetAsideAndWhatParsesIsKept)
                 std::filesystem::create_directories(RegistryFile() + ".bad/full");
             for (int n = 2; obstacle == EveryNameTaken && n < 1000; ++n)
                 std::ofstream(RegistryFile() + ".bad" + std::to_string(n)) << "taken";
-            if (obstacle == ReadOnly)
-                std::filesystem::permissions(RegistryFile(), std::filesystem::perms::owner_read);
+            if (obstacle == ReadOnly) std::filesystem::permissions(RegistryFile(), std::filesystem::perms::owner_read);
             root.Reload();
-            if (unreadable)
-                qplat::FailFileReadsAfter(10);
-            if (obstacle == Unconfirmed)
-                qplat::FailFileSyncsAfter(0);
+            if (unreadable) qplat::FailFileReadsAfter(10);
+            if (obstacle == Unconfirmed) qplat::FailFileSyncsAfter(0);
             testing::internal::CaptureStderr();
             key = Create(HKEY_LOCAL_MACHINE, u"Later");
             said = testing::internal::GetCapturedStderr();
@@ -333,8 +323,9 @@ TEST_F(DeviceRootTest, APipeInPlaceOfTheRegistryFileIsPassedByAsAMissingFile)
         EXPECT_EQ(ERROR_SUCCESS, SetDword(key, u"B", 2));
         EXPECT_EQ(folder ? ERROR_WRITE_FAULT : ERROR_SUCCESS, RegFlushKey(key));
         RegCloseKey(key);
-        EXPECT_EQ(folder, std::filesystem::is_directory(RegistryFile()));
-        EXPECT_EQ(!folder, std::filesystem::is_regular_file(RegistryFile()));
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(std::filesystem::is_directory(RegistryFile()), folder),
+                                     FIELD_IS(std::filesystem::is_regular_file(RegistryFile()), !folder)));
+
         root.Reload();
         EXPECT_EQ(folder ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS,
                   RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"New", 0, KEY_READ, &key));
@@ -396,13 +387,11 @@ TEST_F(DeviceRootTest, RegistryIsSafeFromSeveralThreads)
             HKEY key = nullptr;
             if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr) != 0)
                 return;
-            for (DWORD i = 0; i < 20; ++i)
-                SetDword(key, u"N", i);
+            for (DWORD i = 0; i < 20; ++i) SetDword(key, u"N", i);
             RegCloseKey(key);
         });
     }
-    for (auto& th : threads)
-        th.join();
+    for (auto& th : threads) th.join();
     root.Reload();
     for (int t = 0; t < 4; ++t) {
         std::u16string path = u"Threads\\T" + std::u16string(1, static_cast<char16_t>(u'0' + t));

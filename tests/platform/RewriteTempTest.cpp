@@ -26,16 +26,12 @@ std::vector<std::string> Temporaries(const std::string& folder)
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > 1 && name[0] == '.' && name.find(".tmp") != std::string::npos)
-            names.push_back(name);
+        if (name.size() > 1 && name[0] == '.' && name.find(".tmp") != std::string::npos) names.push_back(name);
     }
     return names;
 }
 
-std::string Content(char fill)
-{
-    return std::string(2u << 20, fill);
-}
+std::string Content(char fill) { return std::string(2u << 20, fill); }
 
 void Kill(pid_t pid)
 {
@@ -53,26 +49,22 @@ public:
     explicit HalfWriter(char fill)
     {
         int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
+        if (::pipe(pipeFds) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(pipeFds[0]);
             const std::string data = Content(fill);
             qplat::FileRewrite rewrite(u"\\DB\\Depot.qav");
             const char written = rewrite.Ok() && rewrite.Write(data.data(), data.size() / 2) ? 'y' : 'n';
-            if (::write(pipeFds[1], &written, 1) != 1)
-                ::_exit(1);
-            for (;;)
-                ::pause();
+            if (::write(pipeFds[1], &written, 1) != 1) ::_exit(1);
+            for (;;) ::pause();
         }
         ::close(pipeFds[1]);
         if (pid_ > 0) {
             // A hang guard only: the child answers as soon as it has written.
             pollfd ready{pipeFds[0], POLLIN, 0};
             char written = 0;
-            if (::poll(&ready, 1, 60000) == 1 && ::read(pipeFds[0], &written, 1) == 1)
-                halfWritten_ = written == 'y';
+            if (::poll(&ready, 1, 60000) == 1 && ::read(pipeFds[0], &written, 1) == 1) halfWritten_ = written == 'y';
         }
         ::close(pipeFds[0]);
     }
@@ -84,8 +76,7 @@ public:
     bool HalfWritten() const { return halfWritten_; }
     void Kill()
     {
-        if (pid_ > 0)
-            ::Kill(pid_);
+        if (pid_ > 0) ::Kill(pid_);
         pid_ = -1;
     }
 
@@ -163,8 +154,7 @@ TEST_F(DeviceRootTest, OnlyTemporariesOfDeadWritersAreRemoved)
     // A writer that is gone: a child that has ended, and a file of this
     // process id that no rewrite of ours holds (the program before a reset).
     const pid_t dead = ::fork();
-    if (dead == 0)
-        ::_exit(0);
+    if (dead == 0) ::_exit(0);
     int status = 0;
     ::waitpid(dead, &status, 0);
     const std::string deadTemp = ".Depot.qav.tmp" + std::to_string(dead) + "-3";
@@ -190,10 +180,10 @@ TEST_F(DeviceRootTest, OnlyTemporariesOfDeadWritersAreRemoved)
     fs::create_directory_symlink(outside, fs::path(db) / "link");
 
     EXPECT_EQ(4u, qplat::RemoveStaleTemporaries());
-    EXPECT_FALSE(fs::exists(fs::path(db) / deadTemp));
-    EXPECT_FALSE(fs::exists(fs::path(db) / ownTemp));
-    EXPECT_FALSE(fs::exists(fs::path(db) / "Old" / deadTemp));
-    EXPECT_FALSE(fs::exists(platformTemp));
+    for (const fs::path& gone : {fs::path(db) / deadTemp, fs::path(db) / ownTemp, fs::path(db) / "Old" / deadTemp,
+                                 fs::path(platformTemp)})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+
     EXPECT_TRUE(fs::exists(fs::path(db) / liveTemp));
     for (const char* name : {".notes.tmp", "Depot.qav.tmp5-5", ".x.tmp12-", ".tmp4-4", ".a.tmp-4"})
         EXPECT_TRUE(fs::exists(fs::path(db) / name)) << name;

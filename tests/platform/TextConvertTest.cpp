@@ -21,10 +21,8 @@ TEST(TextConvert, Utf8RoundTripsIncludingAstralCharacters)
 
     // Every BMP character that is not a surrogate survives the round trip.
     std::u16string all;
-    for (unsigned c = 1; c <= 0xFFFF; ++c) {
-        if (c < 0xD800 || c > 0xDFFF)
-            all.push_back(static_cast<char16_t>(c));
-    }
+    for (unsigned c = 1; c <= 0xFFFF; ++c)
+        if (c < 0xD800 || c > 0xDFFF) all.push_back(static_cast<char16_t>(c));
     EXPECT_EQ(qplat::FromUtf8(qplat::ToUtf8(all)), all);
 }
 
@@ -44,20 +42,17 @@ TEST(TextConvert, LoneSurrogatesBecomeReplacementCharacters)
 TEST(TextConvert, InvalidUtf8BecomesReplacementCharacters)
 {
     const std::u16string r(1, char16_t(0xFFFD));
-    EXPECT_EQ(qplat::FromUtf8("\x80"), r);
-    EXPECT_EQ(qplat::FromUtf8("\xFF"), r);
-    EXPECT_EQ(qplat::FromUtf8("\xC0\xAF"), r + r);              // overlong '/'
-    EXPECT_EQ(qplat::FromUtf8("\xE0\x80\xAF"), r + r + r);       // overlong, three bytes
-    EXPECT_EQ(qplat::FromUtf8("\xED\xA0\x80"), r + r + r);       // encoded surrogate
-    EXPECT_EQ(qplat::FromUtf8("\xF4\x90\x80\x80"), r + r + r + r);  // above U+10FFFF
-    EXPECT_EQ(qplat::FromUtf8("\xF5\x80"), r + r);
-    // A sequence cut short is one replacement; the byte that broke it is read again.
-    EXPECT_EQ(qplat::FromUtf8("\xE2\x82" "A"), r + u"A");
-    EXPECT_EQ(qplat::FromUtf8("\xF0\x9F\x9A"), r);
-    EXPECT_EQ(qplat::FromUtf8("\xD0"), r);
-    EXPECT_EQ(qplat::FromUtf8("\xD0\xD0\x81"), r + u"Ё");
-    // A Windows-1251 file read as UTF-8 does not crash and keeps the ASCII.
-    EXPECT_EQ(qplat::FromUtf8("\xCA\xEE\xEB 12"), r + r + r + u" 12");
+    // Overlong forms, an encoded surrogate and a code above U+10FFFF: one
+    // replacement a byte. A sequence cut short is one replacement; the byte
+    // that broke it is read again. A Windows-1251 file read as UTF-8 does not
+    // crash and keeps the ASCII.
+    const std::pair<const char*, std::u16string> cases[] = {
+        {"\x80", r}, {"\xFF", r}, {"\xC0\xAF", r + r}, {"\xE0\x80\xAF", r + r + r}, {"\xED\xA0\x80", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r}, {"\xF5\x80", r + r}, {"\xE2\x82" "A", r + u"A"}, {"\xF0\x9F\x9A", r},
+        {"\xD0", r}, {"\xD0\xD0\x81", r + u"Ё"}, {"\xCA\xEE\xEB 12", r + r + r + u" 12"}};
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(qplat::FromUtf8(bytes), text) << testing::PrintToString(bytes);
+
 }
 
 TEST(TextConvert, CodePageCoversAllOfItsCyrillic)
@@ -92,9 +87,10 @@ TEST(TextConvert, CodePageCoversAllOfItsCyrillic)
 
 TEST(TextConvert, UnmappableCharactersBecomeQuestionMarks)
 {
-    EXPECT_EQ(qplat::ToCodePageChar(u'中'), '?');
-    EXPECT_EQ(qplat::ToCodePageChar(u'\u0490' + 2), '?');
-    EXPECT_EQ(qplat::ToCodePageChar(u'é'), '?');
+    for (const char16_t c : {u'中', char16_t(u'\u0490' + 2), u'é'})
+        EXPECT_EQ(qplat::ToCodePageChar(c), '?') << int(c);
+
+
     // An astral character is one character, one '?'.
     EXPECT_EQ(qplat::ToCodePage(u"a\U0001F682b"), "a?b");
     EXPECT_EQ(qplat::ToCodePage(std::u16string(1, char16_t(0xD800))), "?");

@@ -8,18 +8,17 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <locale>
 #include <string>
+#include <tuple>
 
 #include "platform/WinText.h"
 #include "tests/support/Fields.h"
 
 namespace {
 
-std::u16string Wide(const std::string& s)
-{
-    return std::u16string(s.begin(), s.end());
-}
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // Formats the same ASCII format with the runtime (16-bit and 8-bit) and with
 // the host's snprintf, which is the reference for every case used here.
@@ -88,19 +87,15 @@ TEST(TextFormat, RoundingOfHalfwayAndNearHalfwayValues)
 {
     // The decimal expansion decides, not the decimal text in the source:
     // 2.675 is stored as 2.67499999..., 0.125 is exact and rounds to even.
-    EXPECT_EQ(qplat::Format(u"%.2f", 2.675), u"2.67");
-    EXPECT_EQ(qplat::Format(u"%.2f", 0.125), u"0.12");
-    EXPECT_EQ(qplat::Format(u"%.2f", 0.375), u"0.38");
-    EXPECT_EQ(qplat::Format(u"%.0f", 0.5), u"0");
-    EXPECT_EQ(qplat::Format(u"%.0f", 1.5), u"2");
-    EXPECT_EQ(qplat::Format(u"%.3f", 1.0005), u"1.000");
-    EXPECT_EQ(qplat::Format(u"%.2f", 9.999), u"10.00");
-    EXPECT_EQ(qplat::Format(u"%.2f", -0.001), u"-0.00");
-    // A length in micrometres shown in millimetres and in inches.
-    EXPECT_EQ(qplat::Format(u"%.2f", 33125 / 1000.0), u"33.12");  // exact tie: to even
-    EXPECT_EQ(qplat::Format(u"%.2f", 33135 / 1000.0), u"33.13");  // 33.13499999...
-    EXPECT_EQ(qplat::Format(u"%.3f", 25400 / 25400.0), u"1.000");
-    EXPECT_EQ(qplat::Format(u"%.2f", static_cast<double>(33126.0f / 1000.0f)), u"33.13");
+    // Then a length in micrometres shown in millimetres (33.125 an exact tie,
+    // to even; 33.135 stored as 33.13499999...) and in inches.
+    const std::tuple<const char16_t*, double, const char16_t*> cases[] = {
+        {u"%.2f", 2.675, u"2.67"}, {u"%.2f", 0.125, u"0.12"}, {u"%.2f", 0.375, u"0.38"}, {u"%.0f", 0.5, u"0"},
+        {u"%.0f", 1.5, u"2"}, {u"%.3f", 1.0005, u"1.000"}, {u"%.2f", 9.999, u"10.00"}, {u"%.2f", -0.001, u"-0.00"},
+        {u"%.2f", 33125 / 1000.0, u"33.12"}, {u"%.2f", 33135 / 1000.0, u"33.13"}, {u"%.3f", 25400 / 25400.0, u"1.000"},
+        {u"%.2f", static_cast<double>(33126.0f / 1000.0f), u"33.13"}};
+    for (const auto& [format, value, shown] : cases)
+        EXPECT_EQ(qplat::Format(format, value), shown) << std::setprecision(17) << value;
 }
 
 TEST(TextFormat, NonFiniteValues)
@@ -115,8 +110,7 @@ TEST(TextFormat, NonFiniteValues)
 TEST(TextFormat, CutOutputIsTerminatedAndReportsMinusOne)
 {
     WCHAR out[8];
-    for (WCHAR& c : out)
-        c = u'#';
+    for (WCHAR& c : out) c = u'#';
     EXPECT_EQ(swprintf(out, 5, u"%d", 123456), -1);
     EXPECT_EQ(std::u16string(out), u"1234");
     EXPECT_EQ(out[5], u'#');  // nothing written past count
@@ -264,10 +258,8 @@ TEST(TextFormat, DecimalPointIsAlwaysAPointUnderAForeignLocale)
     std::string previousC = std::setlocale(LC_NUMERIC, nullptr);
     // Use a real comma locale for the C library as well where one is installed.
     const char* commaLocales[] = {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "ru_RU.utf8"};
-    for (const char* name : commaLocales) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr)
-            break;
-    }
+    for (const char* name : commaLocales)
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) break;
     EXPECT_EQ(qplat::Format(u"%.2f|%e|%g", 1.5, 2.25, 0.125), u"1.50|2.250000e+00|0.125");
     char narrow[32];
     EXPECT_EQ(qplat_snprintf(narrow, sizeof(narrow), "%.3f", -0.5), 6);

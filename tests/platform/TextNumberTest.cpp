@@ -31,8 +31,7 @@ TEST(TextNumber, IntegerToTextInEveryRadix)
         {INT_MIN, 8, u"20000000000"}, {35, 36, u"z"}, {36, 36, u"10"}, {255, 2, u"11111111"},
         {5, 1, u""}, {5, 37, u""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Itow(c.value, c.radix), c.text) << c.value << " in radix " << c.radix;
+    for (const auto& c : cases) EXPECT_EQ(Itow(c.value, c.radix), c.text) << c.value << " in radix " << c.radix;
     // Every radix against the host's own conversion.
     for (int radix = 2; radix <= 36; ++radix) {
         for (long v : {1L, 7L, 100L, 65535L, 123456789L}) {

@@ -12,8 +12,7 @@ namespace {
 TEST(TextString, BoundedCopiesAndFields)
 {
     WCHAR field[6];
-    for (WCHAR& c : field)
-        c = u'#';
+    for (WCHAR& c : field) c = u'#';
     // wcsncpy keeps C's contract: no terminator when the source fills the field.
     wcsncpy(field, u"abcdefgh", 4);
     EXPECT_EQ(std::u16string(field, 6), std::u16string(u"abcd##", 6));
@@ -21,8 +20,7 @@ TEST(TextString, BoundedCopiesAndFields)
     EXPECT_EQ(std::u16string(field, 6), std::u16string(u"ab\0\0\0\0", 6));
 
     // CopyField always terminates and clears the rest of the field.
-    for (WCHAR& c : field)
-        c = u'#';
+    for (WCHAR& c : field) c = u'#';
     qplat::CopyField(field, 6, u"abcdefgh");
     EXPECT_EQ(std::u16string(field, 6), std::u16string(u"abcde\0", 6));
     qplat::CopyField(field, 6, u"xy");
@@ -47,10 +45,10 @@ TEST(TextString, CopyConcatenateAndSearch)
     wcscpy(buf, u"Wheel");
     wcscat(buf, u" ");
     wcsncat(buf, u"profile gauge", 7);
-    EXPECT_EQ(std::u16string(buf), u"Wheel profile");
-    EXPECT_EQ(wcslen(buf), 13u);
     const WCHAR* none = nullptr;
-    EXPECT_EQ(wcslen(none), 0u);
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(buf, u"Wheel profile"), FIELD_IS(wcslen(buf), 13u), FIELD_IS(wcslen(none), 0u)));
+
 
     EXPECT_EQ(wcschr(buf, u'e'), buf + 2);
     EXPECT_EQ(wcsrchr(buf, u'e'), buf + 12);
@@ -108,10 +106,9 @@ TEST(TextString, CaseMappingOfCyrillicAndLatin)
     for (unsigned u = 0; u <= 0x04FF; ++u) {
         const WCHAR c = static_cast<WCHAR>(u);
         const WCHAR up = towupper(c);
-        if (up != c && u != 0x0131 && u != 0x017F) {
-            EXPECT_EQ(towlower(up), c) << std::hex << u;
-        }
+        EXPECT_TRUE(up == c || u == 0x0131 || u == 0x017F || towlower(up) == c) << std::hex << u << " " << unsigned(up);
     }
+
 
     WCHAR text[] = u"Профиль колеса: w1";
     EXPECT_EQ(_wcsupr(text), text);

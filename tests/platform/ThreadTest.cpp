@@ -76,8 +76,7 @@ TEST(Threads, AutoDeleteAfterTheProcedureReturns)
     bool closed = false;
     for (int i = 0; i < 10000 && !closed; ++i) {
         closed = WaitForSingleObject(handle, 0) == WAIT_FAILED;
-        if (!closed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(closed);
 }
@@ -125,8 +124,7 @@ TEST(Events, AutoAndManualReset)
     SetEvent(a);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(b, 0));
 
-    for (HANDLE h : {autoEvent, manual, a, b})
-        EXPECT_TRUE(CloseHandle(h));
+    for (HANDLE h : {autoEvent, manual, a, b}) EXPECT_TRUE(CloseHandle(h));
     EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(manual, 0));
     EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(nullptr, 0));
     EXPECT_FALSE(SetEvent(manual));

@@ -97,8 +97,7 @@ TEST_F(DeviceRootTest, PipesInPlaceOfTheClockAndZoneFilesArePassedByAsMissingFil
         ASSERT_TRUE(SetSystemTime(&wanted));
         const TIME_ZONE_INFORMATION london = London();
         ASSERT_TRUE(SetTimeZoneInformation(&london));
-        for (const std::string& file : {clock, zone})
-            ASSERT_TRUE(qtest::PutInPlace(file, stranger));
+        for (const std::string& file : {clock, zone}) ASSERT_TRUE(qtest::PutInPlace(file, stranger));
         root.Reload();
 
         SYSTEMTIME now{};
@@ -117,8 +116,7 @@ TEST_F(DeviceRootTest, PipesInPlaceOfTheClockAndZoneFilesArePassedByAsMissingFil
         EXPECT_EQ(2, std::count(said.begin(), said.end(), '\n')) << said;
         EXPECT_NE(std::string::npos, said.find(clock + ": " + qtest::SaidOf(stranger))) << said;
         EXPECT_NE(std::string::npos, said.find(zone + ": " + qtest::SaidOf(stranger))) << said;
-        for (const std::string& file : {clock, zone})
-            std::filesystem::remove_all(file);
+        for (const std::string& file : {clock, zone}) std::filesystem::remove_all(file);
     }
 }
 
@@ -143,14 +141,12 @@ TEST_F(DeviceRootTest, ZoneWithMarchAndOctoberRules)
     EXPECT_EQ(std::u16string(u"GMT Standard Time"), got.StandardName);
     SYSTEMTIME local;
     GetLocalTime(&local);
-    EXPECT_EQ(0, local.wHour);
-    EXPECT_EQ(0, local.wDayOfWeek);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(local.wHour, 0), FIELD_IS(local.wDayOfWeek, 0)));
 
     clock.Advance(60 * 60 * 1000);  // 01:30 UTC: daylight time began at 01:00
     EXPECT_EQ(TIME_ZONE_ID_DAYLIGHT, GetTimeZoneInformation(&got));
     GetLocalTime(&local);
-    EXPECT_EQ(2, local.wHour);
-    EXPECT_EQ(30, local.wMinute);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(local.wHour, 2), FIELD_IS(local.wMinute, 30)));
 
     // It ends on the last Sunday of October at 02:00 daylight time (01:00 UTC).
     SYSTEMTIME t = At(2024, 10, 27, 0, 59, 59);
@@ -161,8 +157,7 @@ TEST_F(DeviceRootTest, ZoneWithMarchAndOctoberRules)
     clock.Advance(1000);
     EXPECT_EQ(TIME_ZONE_ID_STANDARD, GetTimeZoneInformation(&got));
     GetLocalTime(&local);
-    EXPECT_EQ(1, local.wHour);
-    EXPECT_EQ(0, local.wMinute);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(local.wHour, 1), FIELD_IS(local.wMinute, 0)));
 
     // Setting local time in summer converts through the daylight bias.
     SYSTEMTIME summer = At(2024, 7, 1, 12, 0);
@@ -219,15 +214,11 @@ TEST_F(DeviceRootTest, ZoneVariants)
     EXPECT_EQ(10, local.wHour);
 
     // Rules the handheld could not express are refused; the zone stays.
-    TIME_ZONE_INFORMATION bad = London();
-    bad.DaylightDate.wDay = 6;
-    EXPECT_FALSE(SetTimeZoneInformation(&bad));
-    bad = London();
-    bad.StandardDate.wMonth = 13;
-    EXPECT_FALSE(SetTimeZoneInformation(&bad));
-    bad = London();
-    bad.Bias = 100000;
-    EXPECT_FALSE(SetTimeZoneInformation(&bad));
+    TIME_ZONE_INFORMATION bad[] = {London(), London(), London()};
+    bad[0].DaylightDate.wDay = 6;
+    bad[1].StandardDate.wMonth = 13;
+    bad[2].Bias = 100000;
+    for (TIME_ZONE_INFORMATION& b : bad) EXPECT_FALSE(SetTimeZoneInformation(&b)) << "zone " << &b - bad;
     EXPECT_FALSE(SetTimeZoneInformation(nullptr));
     GetTimeZoneInformation(&got);
     EXPECT_EQ(-600, got.Bias);
@@ -280,8 +271,8 @@ TEST_F(DeviceRootTest, ManualClockDrivesTicksSleepAndTime)
         SYSTEMTIME set = At(2030, 1, 1, 0, 0);
         ASSERT_TRUE(SetLocalTime(&set));
         GetSystemTime(&now);
-        EXPECT_EQ(2030, now.wYear);
-        EXPECT_EQ(0, now.wSecond);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(now.wYear, 2030), FIELD_IS(now.wSecond, 0)));
+
     }
     EXPECT_FALSE(qplat::ManualClockActive());
     SYSTEMTIME now;

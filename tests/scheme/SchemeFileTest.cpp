@@ -83,13 +83,11 @@ TEST_F(SchemeFileTest, EveryWrittenSchemeParsesBackToItsCars)
             SCOPED_TRACE(testing::Message() << "type " << type << " layout " << layout);
             const bool writable = !(layout == 3 && type <= 2);
             ASSERT_EQ(writable ? 1 : 0, file_->Write(3, 4, type, u"Round", layout, 1));
-            if (!writable)
-                continue;
+            if (!writable) continue;
             int items = 0, cars = 0, orderType = 0;
             ASSERT_EQ(1, file_->Load(u"Round", parsed_->cars, &items, &cars, &orderType, 1));
-            EXPECT_EQ(3 * 4 * layout, items);
-            EXPECT_EQ(3, cars);
-            EXPECT_EQ(type, orderType);
+            EXPECT_TRUE(
+                qtest::FieldsAre(FIELD_IS(items, 3 * 4 * layout), FIELD_IS(cars, 3), FIELD_IS(orderType, type)));
             for (int c = 0; c < 3; ++c) {
                 const SchemeCar& car = parsed_->cars[c];
                 EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(car.axleCount, 4), FIELD_IS(car.bogieCount, 2),
@@ -97,11 +95,10 @@ TEST_F(SchemeFileTest, EveryWrittenSchemeParsesBackToItsCars)
                 EXPECT_EQ(qplat::Format(u"%d", c + 1), car.numberText);
                 for (int a = 0; a < 4; ++a) {
                     const SchemeAxle& axle = car.axles[a];
-                    EXPECT_EQ(layout, axle.layout);
-                    EXPECT_EQ(qplat::Format(u"%d", a + 1), axle.name);
-                    EXPECT_EQ(std::u16string(u"0"), axle.secondName);
-                    EXPECT_EQ(layout != 2, axle.wheels[M].present == 1);
-                    EXPECT_EQ(layout != 1, axle.wheels[L].present == 1 && axle.wheels[R].present == 1);
+                    EXPECT_TRUE(qtest::FieldsAre(
+                        FIELD_IS(axle.layout, layout), FIELD_IS(axle.name, qplat::Format(u"%d", a + 1)),
+                        FIELD_IS(axle.secondName, u"0"), FIELD_IS(axle.wheels[M].present == 1, layout != 2),
+                        FIELD_IS(axle.wheels[L].present == 1 && axle.wheels[R].present == 1, layout != 1)));
                     for (int s = 0; s < 3; ++s)
                         EXPECT_EQ(axle.wheels[s].present ? qplat::Format(u"%d", a + 1) : u"", axle.wheels[s].name);
                 }
@@ -122,12 +119,13 @@ TEST_F(SchemeFileTest, OrderTypeFromTheFirstFourWheels)
 {
     int type = -1;
     // Without a type line: l r gives pattern 2, which names no order.
-    ASSERT_EQ(1, ParseText("N\r\n{\r\n1d-|||1l||||1r||||;\r\n}\r\n", nullptr, nullptr, &type));
-    EXPECT_EQ(0, type);
-    ASSERT_EQ(1, ParseText("N\r\n{\r\n1d-|||1r||||1l||||2l||||2r||||;\r\n}\r\n", nullptr, nullptr, &type));
-    EXPECT_EQ(5, type);
-    ASSERT_EQ(1, ParseText("N\r\n{\r\n1i-|||1r||||1l||||2l||||2r||||;\r\n}\r\n", nullptr, nullptr, &type));
-    EXPECT_EQ(6, type);
+    for (const auto& [wheels, expected] : {std::pair{"1d-|||1l||||1r||||", 0},
+                                           std::pair{"1d-|||1r||||1l||||2l||||2r||||", 5},
+                                           std::pair{"1i-|||1r||||1l||||2l||||2r||||", 6}}) {
+
+        ASSERT_EQ(1, ParseText(std::string("N\r\n{\r\n") + wheels + ";\r\n}\r\n", nullptr, nullptr, &type));
+        EXPECT_EQ(expected, type) << wheels;
+    }
     const int table[][3] = {{0, 2, 1}, {8, 2, 1}, {12, 2, 1}, {1, 1, 2}, {3, 1, 2}, {15, 1, 2}, {5, 3, 4},
                             {10, 4, 3}, {6, 6, 5}, {9, 5, 6}, {2, 0, 0}, {16, 0, 0}, {30, 0, 0}, {-1, 0, 0}};
     for (const auto& row : table) {
@@ -172,8 +170,7 @@ TEST_F(SchemeFileTest, LettersFieldsAndRunsOfOneCar)
     // Lines ended by LF alone, as an editor on another system leaves them.
     int type = 0;
     ASSERT_EQ(1, ParseText("N\n{\n1d-|||1m||||;\n2d-|||1m||||;\n}\nType:4\n", &items, &cars, &type));
-    EXPECT_EQ(2, cars);
-    EXPECT_EQ(4, type);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(cars, 2), FIELD_IS(type, 4)));
 
     ASSERT_EQ(1, ParseText("N\r\n{\r\n1i-|||1L||||;\r\n2S-|||1r||||;\r\n}\r\nType:3\r\n"));
     // Each car's reversed and swapped marks, and its one wheel.
@@ -275,9 +272,9 @@ TEST_F(SchemeFileTest, ListShowsWhatLoadFinds)
     for (int i = 0; i < file_->GetCount(); ++i)
         rows.emplace_back(file_->GetEntry(i)->fileName, file_->GetEntry(i)->schemeName);
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows[0], std::make_pair(std::u16string(u"Plain.sch"), std::u16string(u"Plain")));
-    EXPECT_EQ(rows[1], std::make_pair(std::u16string(u"other name.sch"), std::u16string(u"Shown name")));
-    EXPECT_EQ(rows[2], std::make_pair(std::u16string(u"Поезд Ёлка.sch"), std::u16string(u"Поезд Ёлка")));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::u16string, std::u16string>>{{u"Plain.sch", u"Plain"},
+                                                                              {u"other name.sch", u"Shown name"},
+                                                                              {u"Поезд Ёлка.sch", u"Поезд Ёлка"}}));
     EXPECT_EQ(nullptr, file_->GetEntry(3));
 
     // Every listed name loads.
@@ -287,9 +284,8 @@ TEST_F(SchemeFileTest, ListShowsWhatLoadFinds)
     }
     int items = 0, cars = 0, type = 0;
     ASSERT_EQ(1, file_->Load(u"Поезд Ёлка", parsed_->cars, &items, &cars, &type, 1));
-    EXPECT_EQ(8, items);
-    EXPECT_EQ(2, cars);
-    EXPECT_EQ(3, type);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(items, 8), FIELD_IS(cars, 2), FIELD_IS(type, 3)));
+
     EXPECT_EQ(0, file_->Load(u"Disc", parsed_->cars, &items, &cars, &type, 1));
     EXPECT_EQ(0, file_->Load(u"Shown", parsed_->cars, &items, &cars, &type, 1));
     EXPECT_EQ(0, file_->Load(u"other name", parsed_->cars, &items, &cars, &type, 1));

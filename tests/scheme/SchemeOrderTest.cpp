@@ -52,17 +52,15 @@ TEST_F(SchemeOrderTest, EachOrderTypeOnAMixedScheme)
         auto scheme = Parsed(kMixed);
         ASSERT_EQ(1, scheme->BuildOrder(type, 3));
         EXPECT_EQ(expected[type], OrderOf(*scheme));
-        EXPECT_EQ(type, scheme->orderType);
-        EXPECT_EQ(1, scheme->order[0].state);
-        EXPECT_EQ(1, CurrentMarks(*scheme));
-        for (int i = 0; i < scheme->orderCount; ++i) {
-            const OrderEntry& e = scheme->order[i];
-            EXPECT_EQ(e.car >= 1 ? 1 : 0, e.reversed);
-            EXPECT_EQ(e.car == 2 ? 1 : 0, e.swapped);
-        }
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->orderType, type), FIELD_IS(scheme->order[0].state, 1),
+                                     FIELD_IS(CurrentMarks(*scheme), 1)));
+        for (const OrderEntry* e = scheme->order; e < scheme->order + scheme->orderCount; ++e)
+            EXPECT_TRUE(
+                qtest::FieldsAre(FIELD_IS(e->reversed, e->car >= 1 ? 1 : 0), FIELD_IS(e->swapped, e->car == 2 ? 1 : 0)))
+                << "entry " << e - scheme->order;
         // The entries beyond the order stay cleared.
-        EXPECT_EQ(0, scheme->order[scheme->orderCount].car);
-        EXPECT_EQ(0, scheme->order[scheme->orderCount].state);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->order[scheme->orderCount].car, 0),
+                                     FIELD_IS(scheme->order[scheme->orderCount].state, 0)));
     }
 }
 
@@ -82,8 +80,7 @@ TEST_F(SchemeOrderTest, TheFirstPositionIsCurrentAfterBuilding)
     single->NextPosition();
     single->NextCar();
     single->PrevCar();
-    EXPECT_EQ(0, single->currentEntry);
-    EXPECT_EQ(1, single->order[0].state);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(single->currentEntry, 0), FIELD_IS(single->order[0].state, 1)));
 }
 
 TEST_F(SchemeOrderTest, PositionMovesKeepOneCurrentMarkAndStopAtTheEnds)
@@ -97,8 +94,7 @@ TEST_F(SchemeOrderTest, PositionMovesKeepOneCurrentMarkAndStopAtTheEnds)
         ASSERT_EQ(i, scheme->currentEntry);
         EXPECT_EQ(1, CurrentMarks(*scheme));
     }
-    EXPECT_EQ(1, scheme->atLast);
-    EXPECT_EQ(1, scheme->atLastCar);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->atLast, 1), FIELD_IS(scheme->atLastCar, 1)));
     scheme->NextPosition();
     EXPECT_EQ(scheme->orderCount - 1, scheme->currentEntry);
     // The last entry of type 3 names car 3's first axle, right-hand side as
@@ -108,9 +104,9 @@ TEST_F(SchemeOrderTest, PositionMovesKeepOneCurrentMarkAndStopAtTheEnds)
     scheme->MarkCurrentMeasured();
     EXPECT_EQ(3, scheme->GetCurrentState());
     scheme->PrevPosition();
-    EXPECT_EQ(2, scheme->order[scheme->orderCount - 1].state);
-    EXPECT_EQ(2, scheme->cars[2].axles[0].wheels[R].state);
-    EXPECT_EQ(1, scheme->GetCurrentState());
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->order[scheme->orderCount - 1].state, 2),
+                                 FIELD_IS(scheme->cars[2].axles[0].wheels[R].state, 2),
+                                 FIELD_IS(scheme->GetCurrentState(), 1)));
     scheme->NextPosition();
     EXPECT_EQ(3, scheme->GetCurrentState());
 }
@@ -135,18 +131,16 @@ TEST_F(SchemeOrderTest, CarMovesOverTheTwoRunsOfOrderTypeOne)
     EXPECT_EQ(9, scheme->currentEntry);
     // From inside a run, back to the last entry of the previous run.
     scheme->PrevCar();
-    EXPECT_EQ(7, scheme->currentEntry);
-    EXPECT_EQ(1, CurrentMarks(*scheme));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->currentEntry, 7), FIELD_IS(CurrentMarks(*scheme), 1)));
     scheme->NextCar();
     scheme->NextCar();
     EXPECT_EQ(10, scheme->currentEntry);
     scheme->NextCar();
-    EXPECT_EQ(11, scheme->currentEntry);
-    EXPECT_EQ(1, scheme->atLastCar);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->currentEntry, 11), FIELD_IS(scheme->atLastCar, 1)));
     scheme->NextCar();
+
     EXPECT_EQ(11, scheme->currentEntry);
-    for (int i = 0; i < 10; ++i)
-        scheme->PrevCar();
+    for (int i = 0; i < 10; ++i) scheme->PrevCar();
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->currentEntry, 0), FIELD_IS(scheme->atFirstCar, 1),
                                  FIELD_IS(CurrentMarks(*scheme), 1)));
 }
@@ -161,32 +155,31 @@ TEST_F(SchemeOrderTest, DeviceTypeThreeWalksAxlesAndKeepsEachAxlesOwnEntry)
     ASSERT_EQ(1, scheme->BuildOrder(4, 2));
     EXPECT_EQ(5, scheme->axleCount);
     const int expected[5][2] = {{0, 0}, {0, 1}, {1, 2}, {1, 1}, {1, 0}};
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(expected[k][0], scheme->axleEntries[k].car);
-        EXPECT_EQ(expected[k][1], scheme->axleEntries[k].axle);
-        // The axle an entry names carries that entry's index.
-        EXPECT_EQ(k, scheme->cars[expected[k][0]].axles[expected[k][1]].axleEntryIndex);
-    }
+    // The axle an entry names carries that entry's index.
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[k].car, expected[k][0]),
+                                     FIELD_IS(scheme->axleEntries[k].axle, expected[k][1]),
+                                     FIELD_IS(scheme->cars[expected[k][0]].axles[expected[k][1]].axleEntryIndex, k)))
+            << "entry " << k;
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[0].state, 1), FIELD_IS(scheme->atFirst, 1),
                                  FIELD_IS(scheme->GetCurrentState(), 1)));
 
     for (int k = 1; k < 5; ++k) {
         scheme->NextPosition();
         ASSERT_EQ(k, scheme->currentAxleEntry);
-        EXPECT_EQ(k, scheme->GetAxleListIndex());
-        EXPECT_EQ(1, scheme->axleEntries[k].state);
-        EXPECT_EQ(0, scheme->axleEntries[k - 1].state);
         const SchemeAxle& axle = scheme->cars[scheme->currentCar].axles[scheme->currentAxle];
-        EXPECT_EQ(1, axle.wheels[L].state);
-        EXPECT_EQ(1, axle.wheels[R].state);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->GetAxleListIndex(), k), FIELD_IS(scheme->axleEntries[k].state, 1),
+                                     FIELD_IS(scheme->axleEntries[k - 1].state, 0), FIELD_IS(axle.wheels[L].state, 1),
+                                     FIELD_IS(axle.wheels[R].state, 1)))
+            << "entry " << k;
     }
     EXPECT_EQ(1, scheme->atLast);
     scheme->NextPosition();
     EXPECT_EQ(4, scheme->currentAxleEntry);
 
     scheme->MarkCurrentMeasured();
-    EXPECT_EQ(3, scheme->axleEntries[4].state);
-    EXPECT_EQ(3, scheme->cars[1].axles[0].wheels[R].state);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[4].state, 3),
+                                 FIELD_IS(scheme->cars[1].axles[0].wheels[R].state, 3)));
     scheme->PrevCar();
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->currentAxleEntry, 0), FIELD_IS(scheme->axleEntries[4].state, 2),
                                  FIELD_IS(scheme->cars[1].axles[0].wheels[L].state, 2)));
@@ -206,15 +199,11 @@ void ExpectEachPresentWheelOnce(const CScheme& scheme, int carCount)
         EXPECT_EQ(1, scheme.cars[c].axles[a].wheels[s].present) << c << " " << a << " " << s;
         ++seen[p];
     }
-    for (int c = 0; c < carCount; ++c) {
-        for (int a = 0; a < scheme.cars[c].axleCount; ++a) {
-            for (int s = 0; s < 3; ++s) {
-                if (scheme.cars[c].axles[a].wheels[s].present == 1) {
-                    EXPECT_EQ(1, seen[Position(c, a, s)]) << c << " " << a << " " << s;
-                }
-            }
-        }
-    }
+    for (int c = 0; c < carCount; ++c)
+        for (int a = 0; a < scheme.cars[c].axleCount; ++a)
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(scheme.cars[c].axles[a].wheels[s].present == 1 ? 1 : 0, seen[Position(c, a, s)])
+                    << c << " " << a << " " << s;
 }
 
 TEST_F(SchemeOrderTest, AReversedCarWithAMissingWheelNamesOnlyItsOwnWheels)
@@ -252,8 +241,7 @@ TEST_F(SchemeOrderTest, AReversedCarWithAMissingWheelNamesOnlyItsOwnWheels)
 int CurrentAxleMarks(const CScheme& scheme)
 {
     int n = 0;
-    for (int k = 0; k < scheme.axleCount; ++k)
-        n += (scheme.axleEntries[k].state & 1) != 0 ? 1 : 0;
+    for (int k = 0; k < scheme.axleCount; ++k) n += (scheme.axleEntries[k].state & 1) != 0 ? 1 : 0;
     return n;
 }
 
@@ -273,8 +261,7 @@ TEST_F(SchemeOrderTest, DeviceTypeThreeStartsOnTheFirstAxleToMeasureWithItsOwnNa
     EXPECT_EQ(4, blank->atFirst + blank->atLast + blank->atFirstCar + blank->atLastCar);
     blank->PrevPosition();
     blank->PrevCar();
-    EXPECT_EQ(1, blank->currentAxleEntry);
-    EXPECT_EQ(1, CurrentAxleMarks(*blank));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(blank->currentAxleEntry, 1), FIELD_IS(CurrentAxleMarks(*blank), 1)));
 
     // Each axle's records carry the names and side of that axle's own first
     // position: right first in a plain car, the stored left (walked right)
@@ -295,16 +282,13 @@ TEST_F(SchemeOrderTest, DeviceTypeThreeStartsOnTheFirstAxleToMeasureWithItsOwnNa
         {0, u"A1", u"W1R", u"1"}, {2, u"A3", u"W3R", u"1"}, {3, u"B2", u"V2L", u"0"}, {4, u"B1", u"V1L", u"0"}};
     for (size_t i = 0; i < std::size(walk); ++i) {
         SCOPED_TRACE(i);
-        if (i > 0)
-            train->NextPosition();
+        if (i > 0) train->NextPosition();
         ASSERT_EQ(walk[i].axleEntry, train->currentAxleEntry);
-        EXPECT_EQ(1, CurrentAxleMarks(*train));
         train->FillRecordNames(record.get());
-        EXPECT_EQ(std::u16string(walk[i].axle), std::u16string(record->axleName));
-        EXPECT_EQ(std::u16string(walk[i].wheel), std::u16string(record->wheelName));
-        EXPECT_EQ(std::u16string(walk[i].side), std::u16string(record->side));
-        EXPECT_EQ(i == 0 ? 1 : 0, train->atFirst);
-        EXPECT_EQ(i + 1 == std::size(walk) ? 1 : 0, train->atLast);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(CurrentAxleMarks(*train), 1), FIELD_IS(record->axleName, walk[i].axle),
+                                     FIELD_IS(record->wheelName, walk[i].wheel), FIELD_IS(record->side, walk[i].side),
+                                     FIELD_IS(train->atFirst, i == 0 ? 1 : 0),
+                                     FIELD_IS(train->atLast, i + 1 == std::size(walk) ? 1 : 0)));
     }
     train->PrevPosition();
     train->PrevPosition();
@@ -317,8 +301,7 @@ TEST_F(SchemeOrderTest, DeviceTypeThreeStartsOnTheFirstAxleToMeasureWithItsOwnNa
     train->NextCar();
     EXPECT_EQ(3, train->currentAxleEntry);
     train->MarkMeasuredPositions(3, *record);
-    EXPECT_EQ(0, train->currentAxleEntry);
-    EXPECT_EQ(1, CurrentAxleMarks(*train));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(train->currentAxleEntry, 0), FIELD_IS(CurrentAxleMarks(*train), 1)));
 }
 
 TEST_F(SchemeOrderTest, OrdersThatCannotBeWalkedAreRefused)
@@ -327,15 +310,14 @@ TEST_F(SchemeOrderTest, OrdersThatCannotBeWalkedAreRefused)
     // in an order that has no place for them.
     for (int type : {0, 7, -1}) {
         auto scheme = Parsed(kMixed);
-        EXPECT_EQ(0, scheme->BuildOrder(type, 3));
-        EXPECT_EQ(0, scheme->orderCount);
-        EXPECT_EQ(4, scheme->atFirst + scheme->atLast + scheme->atFirstCar + scheme->atLastCar);
+        EXPECT_EQ(0, scheme->BuildOrder(type, 3)) << type;
+        EXPECT_EQ(0, scheme->orderCount) << type;
+        EXPECT_EQ(4, scheme->atFirst + scheme->atLast + scheme->atFirstCar + scheme->atLastCar) << type;
         scheme->NextPosition();
         scheme->NextCar();
         scheme->PrevCar();
         scheme->MarkCurrentMeasured();
-        EXPECT_EQ(0, scheme->currentEntry);
-        EXPECT_EQ(0, scheme->order[0].state);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->currentEntry, 0), FIELD_IS(scheme->order[0].state, 0))) << type;
     }
     auto threeWheels = Parsed("T\r\n{\r\n1d-|||1l||||1m||||1r||||;\r\n}\r\nType:1\r\n");
     EXPECT_EQ(0, threeWheels->BuildOrder(1, 1));
@@ -348,8 +330,9 @@ TEST_F(SchemeOrderTest, OrdersThatCannotBeWalkedAreRefused)
     EXPECT_EQ(0, threeWheels->axleCount);
     threeWheels->NextPosition();
     threeWheels->NextCar();
-    EXPECT_EQ(0, threeWheels->currentAxleEntry);
-    EXPECT_EQ(0, threeWheels->GetCurrentState());
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(threeWheels->currentAxleEntry, 0), FIELD_IS(threeWheels->GetCurrentState(), 0)));
+
     SetDeviceType(1);
 
     // 40 cars of 36 axles of two wheels fill the order exactly; a third
@@ -361,9 +344,8 @@ TEST_F(SchemeOrderTest, OrdersThatCannotBeWalkedAreRefused)
     EXPECT_EQ(std::make_tuple(39, 35, L), OrderOf(*full).back());
     BuildDefaultScheme(full.get(), 40, 36, 3, 3);
     EXPECT_EQ(0, full->BuildOrder(3, 40));
-    EXPECT_EQ(0, full->orderCount);
-    EXPECT_EQ(1, full->atLast);
-    EXPECT_EQ(4320, CScheme::CountOrderPositions(full->cars, 40, 3));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(full->orderCount, 0), FIELD_IS(full->atLast, 1),
+                                 FIELD_IS(CScheme::CountOrderPositions(full->cars, 40, 3), 4320)));
     // A car count beyond the cars the scheme holds is cut to them.
     BuildDefaultScheme(full.get(), 40, 1, 4, 1);
     EXPECT_EQ(1, full->BuildOrder(4, 1000));
@@ -377,26 +359,26 @@ TEST_F(SchemeOrderTest, DefaultSchemeAndSums)
                                  FIELD_IS(scheme->cars[0].axles[0].wheels[0].name, u"1")));
 
     BuildDefaultScheme(scheme.get(), 2, 3, 5, 3);
-    EXPECT_EQ(2, scheme->carCount);
-    EXPECT_EQ(3, scheme->axleCount);
     const SchemeAxle& axle = scheme->cars[1].axles[2];
-    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->cars[1].numberText, u"2"), FIELD_IS(axle.name, u"3"),
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->carCount, 2), FIELD_IS(scheme->axleCount, 3),
+                                 FIELD_IS(scheme->cars[1].numberText, u"2"), FIELD_IS(axle.name, u"3"),
                                  FIELD_IS(axle.bogieText, u"2"), FIELD_IS(axle.wheels[L].name, u"6"),
                                  FIELD_IS(axle.wheels[R].name, u"7"), FIELD_IS(axle.wheels[M].name, u"8")));
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->SumAxleLayouts(2), 18), FIELD_IS(scheme->CountAxles(2), 6),
                                  FIELD_IS(scheme->SumAxleLayouts(1), 9)));
 
     BuildDefaultScheme(scheme.get(), 1, 2, 1, 2);
-    EXPECT_EQ(std::u16string(u"2"), scheme->cars[0].axles[1].wheels[L].name);
-    EXPECT_EQ(0, scheme->cars[0].axles[1].wheels[M].present);
-    EXPECT_EQ(std::u16string(u""), scheme->cars[0].axles[1].wheels[M].name);
+    const SchemeWheel* wheels = scheme->cars[0].axles[1].wheels;
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(wheels[L].name, u"2"), FIELD_IS(wheels[M].present, 0),
+                                 FIELD_IS(wheels[M].name, u"")));
 }
 
 TEST_F(SchemeOrderTest, SerialField)
 {
-    EXPECT_EQ(std::u16string(u"00000000AB12"), FormatSerialField(u"AB 12"));
-    EXPECT_EQ(std::u16string(u"1234567890AB"), FormatSerialField(u" 1234 567890ABCDEF"));
-    EXPECT_EQ(std::u16string(u"000000000000"), FormatSerialField(u"   "));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(FormatSerialField(u"AB 12"), u"00000000AB12"),
+                                 FIELD_IS(FormatSerialField(u" 1234 567890ABCDEF"), u"1234567890AB"),
+                                 FIELD_IS(FormatSerialField(u"   "), u"000000000000")));
+
 }
 
 }  // namespace

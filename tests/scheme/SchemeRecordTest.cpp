@@ -56,15 +56,13 @@ TEST_F(SchemeRecordTest, NamesOfThePositionGoIntoTheRecord)
     scheme->NextCar();
     for (const char16_t* side : expectedSides) {
         scheme->FillRecordNames(record.get());
-        EXPECT_EQ(std::u16string(side), record->side);
-        EXPECT_EQ(std::u16string(u"2"), record->carNumber);
-        EXPECT_EQ(std::u16string(u"0"), record->axleName2);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(record->side, side), FIELD_IS(record->carNumber, u"2"),
+                                     FIELD_IS(record->axleName2, u"0")));
         scheme->NextPosition();
     }
     auto disc = std::make_unique<QodJournalRecord>();
     scheme->FillRecordNamesQod(disc.get());
-    EXPECT_EQ(std::u16string(u"1"), disc->side);
-    EXPECT_EQ(std::u16string(u"2"), disc->wheelName);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(disc->side, u"1"), FIELD_IS(disc->wheelName, u"2")));
 }
 
 TEST_F(SchemeRecordTest, TextsAreCutToTheRecordFields)
@@ -73,15 +71,14 @@ TEST_F(SchemeRecordTest, TextsAreCutToTheRecordFields)
     SchemeCar& car = scheme->cars[0];
     qplat::CopyField(car.axles[0].wheels[L].name, SCHEME_WHEEL_NAME_CHARS, u"ABCDEFGHIJKLMNOPQRS");
     qplat::CopyField(car.trainName, SCHEME_TRAIN_NAME_CHARS, u"Train name far longer than the record holds");
-    for (WCHAR& c : car.axles[0].wheels[L].text)
-        c = u'x';  // a text without its terminator
+    for (WCHAR& c : car.axles[0].wheels[L].text) c = u'x';  // a text without its terminator
     auto record = Record();
     record->spareText1[0] = u'!';
     scheme->FillRecordNames(record.get());
-    EXPECT_EQ(std::u16string(u"ABCDEFGHIJKL"), record->wheelName);
-    EXPECT_EQ(std::u16string(u"Train name far long"), record->trainName);
-    EXPECT_EQ(std::u16string(99, u'x'), record->positionText);
-    EXPECT_EQ(u'!', record->spareText1[0]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(record->wheelName, u"ABCDEFGHIJKL"),
+                                 FIELD_IS(record->trainName, u"Train name far long"),
+                                 FIELD_IS(record->positionText, std::u16string(99, u'x')),
+                                 FIELD_IS(record->spareText1[0], u'!')));
 }
 
 TEST_F(SchemeRecordTest, EditedNamesComeBackIntoTheScheme)
@@ -93,8 +90,7 @@ TEST_F(SchemeRecordTest, EditedNamesComeBackIntoTheScheme)
     qplat::CopyField(record->wheelName, 13, u"Front");
     qplat::CopyField(record->axleName, 10, u"X1");
     qplat::CopyField(record->axleName2, 10, u"Y1");
-    for (WCHAR& c : record->trainName)
-        c = u'T';  // stored without its terminator
+    for (WCHAR& c : record->trainName) c = u'T';  // stored without its terminator
     scheme->TakeRecordNames(*record);
     const SchemeCar& car = scheme->cars[0];
     // The current wheel takes the name, the other wheel keeps its own.
@@ -117,6 +113,7 @@ TEST_F(SchemeRecordTest, EditedNamesComeBackIntoTheScheme)
     scheme->TakeRecordNamesQod(*disc);
     EXPECT_EQ(std::u16string(u"Front"), car.axles[0].wheels[L].name);
     EXPECT_EQ(std::u16string(u"Disc"), car.axles[0].wheels[R].name);
+
 }
 
 TEST_F(SchemeRecordTest, FindRecordMatchesPositionAndDate)
@@ -191,8 +188,7 @@ TEST_F(SchemeRecordTest, NoJournalMeansNothingIsStored)
     ASSERT_EQ(1, file.Save(&block));
     EXPECT_EQ(-1, scheme->FindRecord(query.get(), 1, 0));
     scheme->MarkMeasuredPositions(1, *query);
-    EXPECT_EQ(1, scheme->order[0].state);
-    EXPECT_EQ(1, CurrentMarks(*scheme));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->order[0].state, 1), FIELD_IS(CurrentMarks(*scheme), 1)));
 }
 
 TEST_F(SchemeRecordTest, MeasuredPositionsComeFromTheJournal)
@@ -205,10 +201,8 @@ TEST_F(SchemeRecordTest, MeasuredPositionsComeFromTheJournal)
         auto record = Record(i == 5 ? u"01/01/26" : u"09/12/26");
         scheme->SelectEntry(i, -1);
         scheme->FillRecordNames(record.get());
-        if (i != 2)
-            SetQavRecordValue(record.get(), 5, 7);
-        if (i == 1 || i == 2 || i == 5)
-            Store(*record);
+        if (i != 2) SetQavRecordValue(record.get(), 5, 7);
+        if (i == 1 || i == 2 || i == 5) Store(*record);
     }
     scheme->NextPosition();
     scheme->NextPosition();
@@ -239,8 +233,7 @@ TEST_F(SchemeRecordTest, DiscPositionsAreMeasuredWhenARecordExists)
     auto query = std::make_unique<QodJournalRecord>(*record);
     EXPECT_EQ(0, scheme->FindRecordQod(query.get(), 0, 0));
     scheme->MarkMeasuredPositionsQod(*record);
-    for (int i = 0; i < scheme->orderCount; ++i)
-        EXPECT_EQ(i == 3 ? 2 : i == 0 ? 1 : 0, scheme->order[i].state) << i;
+    for (int i = 0; i < scheme->orderCount; ++i) EXPECT_EQ(i == 3 ? 2 : i == 0 ? 1 : 0, scheme->order[i].state) << i;
 }
 
 // The wheel-set gauge stores an axle's pair under the names of the axle's
@@ -262,14 +255,14 @@ TEST_F(SchemeRecordTest, GaugeThreeMarksEveryAxleStoredUnderItsFirstPositionsNam
         }
     }
     scheme->MarkMeasuredPositions(3, *Record());
-    for (int axle = 0; axle < 2; ++axle) {
-        const SchemeAxle& a = scheme->cars[0].axles[axle];
-        EXPECT_EQ(STATE_MEASURED, scheme->axleEntries[a.axleEntryIndex].state & STATE_MEASURED) << axle;
-        EXPECT_EQ(STATE_MEASURED, a.wheels[L].state & STATE_MEASURED) << axle;
-        EXPECT_EQ(STATE_MEASURED, a.wheels[R].state & STATE_MEASURED) << axle;
-    }
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(STATE_MEASURED, scheme->order[i].state & STATE_MEASURED) << "position " << i;
+    for (const SchemeAxle& a : {scheme->cars[0].axles[0], scheme->cars[0].axles[1]})
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[a.axleEntryIndex].state & STATE_MEASURED,
+                                              STATE_MEASURED),
+
+                                     FIELD_IS(a.wheels[L].state & STATE_MEASURED, STATE_MEASURED),
+                                     FIELD_IS(a.wheels[R].state & STATE_MEASURED, STATE_MEASURED)))
+            << "axle entry " << a.axleEntryIndex;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(STATE_MEASURED, scheme->order[i].state & STATE_MEASURED) << "position " << i;
     EXPECT_EQ(0, scheme->order[4].state & STATE_MEASURED) << "the second car stays unmeasured";
     EXPECT_EQ(STATE_CURRENT | STATE_MEASURED, scheme->GetCurrentState()) << "the walk starts on the first axle";
 }
@@ -285,8 +278,8 @@ TEST_F(SchemeRecordTest, GaugeThreeMarksAxlesFromTheJournal)
     Store(*record);
     scheme->MarkMeasuredPositions(3, *Record());
     const int k = scheme->cars[scheme->order[4].car].axles[scheme->order[4].axle].axleEntryIndex;
-    EXPECT_EQ(2, scheme->axleEntries[k].state);
-    EXPECT_EQ(2, scheme->order[4].state);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[k].state, 2), FIELD_IS(scheme->order[4].state, 2)));
+
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ inline std::vector<Position> OrderOf(const CScheme& scheme)
 inline int CurrentMarks(const CScheme& scheme)
 {
     int n = 0;
-    for (int i = 0; i < scheme.orderCount; ++i)
-        n += (scheme.order[i].state & 1) != 0 ? 1 : 0;
+    for (int i = 0; i < scheme.orderCount; ++i) n += (scheme.order[i].state & 1) != 0 ? 1 : 0;
     return n;
 }
 
@@ -80,15 +79,11 @@ protected:
         scheme->orderCount = items;
         scheme->carCount = cars;
         scheme->orderType = orderType;
-        if (type)
-            *type = orderType;
+        if (type) *type = orderType;
         return scheme;
     }
 
-    static std::string SchemeFolder(int deviceType)
-    {
-        return deviceType == 4 ? "Schemes_QOD" : "Schemes";
-    }
+    static std::string SchemeFolder(int deviceType) { return deviceType == 4 ? "Schemes_QOD" : "Schemes"; }
 
     qtest::TempDeviceRoot root;
 };

@@ -30,10 +30,7 @@ HKEY CreateKey(const char16_t* path)
     return key;
 }
 
-void MakeKey(const char16_t* path)
-{
-    RegCloseKey(CreateKey(path));
-}
+void MakeKey(const char16_t* path) { RegCloseKey(CreateKey(path)); }
 
 void SetText(const char16_t* path, const char16_t* name, const std::u16string& value, bool withTerminator = true)
 {
@@ -54,8 +51,7 @@ Stored Query(const char16_t* path, const char16_t* name)
 {
     Stored stored;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return stored;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return stored;
     BYTE data[1024];
     DWORD size = sizeof(data);
     if (RegQueryValueExW(key, name, nullptr, &stored.type, data, &size) == ERROR_SUCCESS) {
@@ -81,8 +77,7 @@ std::vector<BYTE> DwordBytes(DWORD value)
 bool KeyExists(const char16_t* path)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
@@ -105,8 +100,7 @@ protected:
         std::string all;
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(qplat::PlatformFolder(), ec))
-            if (entry.is_regular_file())
-                all += entry.path().string() + "\n" + qtest::ReadHostFile(entry.path());
+            if (entry.is_regular_file()) all += entry.path().string() + "\n" + qtest::ReadHostFile(entry.path());
         return all;
     }
     static std::map<std::string, std::filesystem::file_time_type> PlatformStamps()
@@ -122,15 +116,13 @@ protected:
 TEST_F(DeviceSetupTest, VendorComesFromTheManufacturerValue)
 {
     EXPECT_EQ(0, GetUsbVendor());
-    SetText(kUsbKey, u"Manufacturer", u"MediaTek");
-    EXPECT_EQ(1, GetUsbVendor());
-    SetText(kUsbKey, u"Manufacturer", u"MStar Semiconductor, Inc.");
-    EXPECT_EQ(2, GetUsbVendor());
-    SetText(kUsbKey, u"Manufacturer", u"MStar");
-    EXPECT_EQ(0, GetUsbVendor());
-    // Stored without its terminator: still read within the value's size.
-    SetText(kUsbKey, u"Manufacturer", u"MediaTek", false);
-    EXPECT_EQ(1, GetUsbVendor());
+    // The last stored without its terminator: still read within the value's size.
+    for (const auto& [name, terminated, vendor] : {std::tuple{u"MediaTek", true, 1},
+                                                   std::tuple{u"MStar Semiconductor, Inc.", true, 2},
+                                                   std::tuple{u"MStar", true, 0}, std::tuple{u"MediaTek", false, 1}}) {
+        SetText(kUsbKey, u"Manufacturer", name, terminated);
+        EXPECT_EQ(vendor, GetUsbVendor()) << qplat::ToUtf8(name) << (terminated ? "" : " unterminated");
+    }
 }
 
 TEST_F(DeviceSetupTest, UnknownVendorGetsTheLaunch50Set)
@@ -138,15 +130,14 @@ TEST_F(DeviceSetupTest, UnknownVendorGetsTheLaunch50Set)
     HandheldKeys();
     ApplyDeviceRegistry();
 
-    EXPECT_EQ(TextBytes(kProgram), Query(u"\\Init", u"Launch50").data);
-    EXPECT_FALSE(Query(u"\\Init", u"Launch92").present);
-    EXPECT_EQ(TextBytes(u"HT700M Device"), Query(u"\\Ident", u"Name").data);
     const Stored lcid = Query(u"\\nls\\overrides", u"LCID");
-    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), lcid.type);
-    EXPECT_EQ(DwordBytes(2057), lcid.data);
-    EXPECT_FALSE(Query(u"\\SOFTWARE\\Microsoft\\Shell\\AutoHide", u"Default").present);
-    EXPECT_FALSE(Query(u"\\System\\Explorer\\Shell Folders", u"Desktop").present);
-
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Query(u"\\Init", u"Launch50").data, TextBytes(kProgram)),
+                                 FIELD_IS(Query(u"\\Init", u"Launch92").present, false),
+                                 FIELD_IS(Query(u"\\Ident", u"Name").data, TextBytes(u"HT700M Device")),
+                                 FIELD_IS(lcid.type, static_cast<DWORD>(REG_DWORD)),
+                                 FIELD_IS(lcid.data, DwordBytes(2057)),
+                                 FIELD_IS(Query(u"\\SOFTWARE\\Microsoft\\Shell\\AutoHide", u"Default").present, false),
+                                 FIELD_IS(Query(u"\\System\\Explorer\\Shell Folders", u"Desktop").present, false)));
     TIME_ZONE_INFORMATION zone{};
     GetTimeZoneInformation(&zone);
     EXPECT_EQ(u"GMT Standard Time", qplat::FieldText(zone.StandardName, 32));
@@ -178,8 +169,7 @@ TEST_F(DeviceSetupTest, VendorTwoGetsTheLaunch92SetWithShellSettings)
 TEST_F(DeviceSetupTest, MissingTextKeysAreNotCreated)
 {
     ApplyDeviceRegistry();
-    EXPECT_FALSE(KeyExists(u"\\Init"));
-    EXPECT_FALSE(KeyExists(u"\\Ident"));
+    EXPECT_FALSE(KeyExists(u"\\Init") || KeyExists(u"\\Ident"));
     // The DWORD record creates its key.
     EXPECT_EQ(DwordBytes(2057), Query(u"\\nls\\overrides", u"LCID").data);
 }
@@ -229,13 +219,13 @@ TEST_F(DeviceSetupTest, StringRecordRewritesOnlyADifferentOrDamagedValue)
     EXPECT_EQ(static_cast<DWORD>(REG_SZ), Query(key, u"DefaultClientDriver").type);
     EXPECT_EQ(TextBytes(u"Serial_Class"), Query(key, u"DefaultClientDriver").data);
 
-    SetText(key, u"DefaultClientDriver", u"Serial_Class", false);
-    ApplyRegistryRecord(&usb, 1);
-    EXPECT_EQ(TextBytes(u"Serial_Class"), Query(key, u"DefaultClientDriver").data);
+    for (bool unterminated : {true, false}) {
+        SetText(key, u"DefaultClientDriver", unterminated ? u"Serial_Class" : std::u16string(300, u'z'), !unterminated);
+        ApplyRegistryRecord(&usb, 1);
+        EXPECT_EQ(TextBytes(u"Serial_Class"), Query(key, u"DefaultClientDriver").data)
+            << (unterminated ? "without a terminator" : "too long");
 
-    SetText(key, u"DefaultClientDriver", std::u16string(300, u'z'));
-    ApplyRegistryRecord(&usb, 1);
-    EXPECT_EQ(TextBytes(u"Serial_Class"), Query(key, u"DefaultClientDriver").data);
+    }
 
     // Other types are not written at all.
     RegistryRecord binary = usb;
@@ -300,8 +290,7 @@ TEST_F(DeviceSetupTest, GmtZoneIsSetOnlyWhenNamedOtherwise)
     EXPECT_EQ(1, SetGmtTimeZone());
     TIME_ZONE_INFORMATION after{};
     GetTimeZoneInformation(&after);
-    EXPECT_EQ(120, after.Bias);
-    EXPECT_EQ(0, after.DaylightBias);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(after.Bias, 120), FIELD_IS(after.DaylightBias, 0)));
 }
 
 TEST_F(DeviceSetupTest, BluetoothCardModeDropsTheSecurityKeyAndSignalsTheDriver)
@@ -315,9 +304,8 @@ TEST_F(DeviceSetupTest, BluetoothCardModeDropsTheSecurityKeyAndSignalsTheDriver)
 
     const auto requests = qplat::DriverRequests();
     ASSERT_EQ(1u, requests.size());
-    EXPECT_EQ("BTD0:", requests[0].device);
-    EXPECT_EQ(0x1040004u, requests[0].code);
-    EXPECT_EQ(std::string("c\0a\0r\0d\0\0\0", 10), requests[0].input);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(requests[0].device, "BTD0:"), FIELD_IS(requests[0].code, 0x1040004u),
+                                 FIELD_IS(requests[0].input, std::string("c\0a\0r\0d\0\0\0", 10))));
 }
 
 TEST_F(DeviceSetupTest, PowerOffPreparesTheDriverThenSwitchesOffOrResets)
@@ -329,21 +317,15 @@ TEST_F(DeviceSetupTest, PowerOffPreparesTheDriverThenSwitchesOffOrResets)
     EXPECT_EQ(1, PowerOffDevice());
     const auto requests = qplat::DriverRequests();
     ASSERT_EQ(1u, requests.size());
-    EXPECT_EQ("YGI1:", requests[0].device);
-    EXPECT_EQ(0x22043Cu, requests[0].code);
-    EXPECT_TRUE(requests[0].input.empty());
-    ASSERT_EQ(1u, handled.size());
-    EXPECT_EQ(static_cast<DWORD>(POWER_STATE_OFF), handled[0]);
-
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(requests[0].device, "YGI1:"), FIELD_IS(requests[0].code, 0x22043Cu),
+                                 FIELD_IS(requests[0].input, "")));
+    EXPECT_EQ(std::vector<DWORD>{POWER_STATE_OFF}, handled);
     // MediaTek hardware is reset instead of switched off.
     SetText(kUsbKey, u"Manufacturer", u"MediaTek");
     EXPECT_EQ(1, PowerOffDevice());
-    ASSERT_EQ(2u, handled.size());
-    EXPECT_EQ(static_cast<DWORD>(POWER_STATE_RESET), handled[1]);
-
+    EXPECT_EQ((std::vector<DWORD>{POWER_STATE_OFF, POWER_STATE_RESET}), handled);
     EXPECT_EQ(1, ResetDevice());
-    ASSERT_EQ(3u, handled.size());
-    EXPECT_EQ(static_cast<DWORD>(POWER_STATE_RESET), handled[2]);
+    EXPECT_EQ((std::vector<DWORD>{POWER_STATE_OFF, POWER_STATE_RESET, POWER_STATE_RESET}), handled);
 }
 
 TEST_F(DeviceSetupTest, StorageCardIsPresentWhenItsFolderExists)
@@ -381,28 +363,26 @@ TEST(DeviceText, UnitFactorLooksAtTheLowByte)
 
 TEST(DeviceText, HexAddressesAreReadAndLowerCased)
 {
-    WCHAR address[] = u"00a0C6FF0011";
-    EXPECT_EQ(0xA0C6FF0011ull, HexTextToNumber(address));
-    EXPECT_EQ(690533367825ull, 0xA0C6FF0011ull);
-    EXPECT_EQ(u"00a0c6ff0011", std::u16string(address));
-
-    WCHAR colons[] = u"00:A0:C6:FF:00:11";
-    EXPECT_EQ(0xA0C6FF0011ull, HexTextToNumber(colons));
-    EXPECT_EQ(u"00:a0:c6:ff:00:11", std::u16string(colons));
-
     // All twelve digits count, the highest pair first; beyond twelve nothing
-    // more is taken, so the result stays within 48 bits.
-    WCHAR full[] = u"FFFFFFFFFFFF";
-    EXPECT_EQ(0xFFFFFFFFFFFFull, HexTextToNumber(full));
-    WCHAR longer[] = u"123456789ABCDEF0123";
-    EXPECT_EQ(0x123456789ABCull, HexTextToNumber(longer));
-    EXPECT_EQ(u"123456789abcdef0123", std::u16string(longer));
-
-    WCHAR none[] = u"xyz-";
-    EXPECT_EQ(0u, HexTextToNumber(none));
-    WCHAR empty[] = u"";
-    EXPECT_EQ(0u, HexTextToNumber(empty));
+    // more is taken, so the result stays within 48 bits. The text is left
+    // lower-cased.
+    const struct {
+        std::u16string text;
+        unsigned long long number;
+        std::u16string after;
+    } cases[] = {{u"00a0C6FF0011", 690533367825ull, u"00a0c6ff0011"},
+                 {u"00:A0:C6:FF:00:11", 0xA0C6FF0011ull, u"00:a0:c6:ff:00:11"},
+                 {u"FFFFFFFFFFFF", 0xFFFFFFFFFFFFull, u"ffffffffffff"},
+                 {u"123456789ABCDEF0123", 0x123456789ABCull, u"123456789abcdef0123"},
+                 {u"xyz-", 0, u"xyz-"},
+                 {u"", 0, u""}};
+    for (const auto& c : cases) {
+        std::u16string text = c.text;
+        EXPECT_EQ(c.number, HexTextToNumber(text.data())) << qplat::ToUtf8(c.text);
+        EXPECT_EQ(c.after, text);
+    }
     EXPECT_EQ(0u, HexTextToNumber(nullptr));
+
 
     // The link monitor reaches it through a language table.
     CLanguage owner;
@@ -418,8 +398,8 @@ TEST(DeviceText, IntToTextIsPerThread)
     std::u16string other;
     std::thread t([&] { other = IntToText(987); });
     t.join();
-    EXPECT_EQ(u"12345", std::u16string(mine));
-    EXPECT_EQ(u"987", other);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(mine, u"12345"), FIELD_IS(other, u"987")));
+
 }
 
 }  // namespace

@@ -37,13 +37,11 @@ TEST_F(FixedRecordFileTest, MissingFolderFailsEveryOperation)
 {
     const WCHAR path[] = u"\\NoCard\\Autorun\\Test.rec";
     std::vector<uint8_t> rec(kSize, 7);
-    EXPECT_EQ(-1, file_.GetCount(path));
-    EXPECT_EQ(0, file_.ReadAll(path, rec.data(), 1));
-    EXPECT_EQ(0, file_.Append(path, rec.data()));
-    EXPECT_EQ(0, file_.WriteAll(path, rec.data(), 1, nullptr, -1));
-    EXPECT_EQ(0, file_.ReplaceRecord(path, rec.data(), 0));
-    EXPECT_EQ(0, file_.ReadRecord(path, 0, rec.data()));
-    EXPECT_EQ(0, file_.Delete(path));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(file_.GetCount(path), -1), FIELD_IS(file_.ReadAll(path, rec.data(), 1), 0),
+                                 FIELD_IS(file_.Append(path, rec.data()), 0),
+                                 FIELD_IS(file_.WriteAll(path, rec.data(), 1, nullptr, -1), 0),
+                                 FIELD_IS(file_.ReplaceRecord(path, rec.data(), 0), 0),
+                                 FIELD_IS(file_.ReadRecord(path, 0, rec.data()), 0), FIELD_IS(file_.Delete(path), 0)));
     EXPECT_FALSE(file_.IsOpen());
 }
 
@@ -81,9 +79,7 @@ TEST_F(FixedRecordFileTest, ReadRecordReadsOneWholeRecord)
     ASSERT_EQ(1, file_.ReadRecord(kPath, 2, rec.data()));
     EXPECT_TRUE(std::equal(rec.begin(), rec.end(), bytes.begin() + 2 * kSize));
     // The torn tail is no record; nor is anything past the end.
-    EXPECT_EQ(0, file_.ReadRecord(kPath, 3, rec.data()));
-    EXPECT_EQ(0, file_.ReadRecord(kPath, 50, rec.data()));
-    EXPECT_EQ(0, file_.ReadRecord(kPath, -1, rec.data()));
+    for (int index : {3, 50, -1}) EXPECT_EQ(0, file_.ReadRecord(kPath, index, rec.data())) << index;
     EXPECT_EQ(0, file_.ReadRecord(kPath, 0, nullptr));
 }
 
@@ -97,8 +93,8 @@ TEST_F(FixedRecordFileTest, AppendCreatesAndAddsAtTheRecordBoundary)
         qplat::FailFileWritesAfter(bytes);
         EXPECT_EQ(0, file_.Append(kPath, a.data()));
         qplat::FailFileWritesAfter(-1);
-        EXPECT_FALSE(Exists(Host())) << bytes;
-        EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo")) << bytes;
+        EXPECT_FALSE(Exists(Host()) || Exists(ProgramDir() / "Test.rec.undo")) << bytes;
+
     }
     // A file another writer makes once the roll-back is stored is none of the append's: left whole.
     const auto other = Pattern(kSize / 2, 6);
@@ -146,9 +142,7 @@ TEST_F(FixedRecordFileTest, ReplaceRecordWritesOnlyThatRecord)
 
     // Outside the whole records nothing changes: the index of the tail, the
     // count, beyond, negative.
-    for (int index : {5, 6, 100, -1}) {
-        EXPECT_EQ(0, file_.ReplaceRecord(kPath, rec.data(), index)) << index;
-    }
+    for (int index : {5, 6, 100, -1}) EXPECT_EQ(0, file_.ReplaceRecord(kPath, rec.data(), index)) << index;
     EXPECT_EQ(0, file_.ReplaceRecord(kPath, nullptr, 0));
     EXPECT_EQ(expected, ReadBytes(Host()));
 }

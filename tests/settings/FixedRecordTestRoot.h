@@ -34,10 +34,7 @@ std::unique_ptr<Record> Filled(int byte)
 }
 
 template <class Record>
-std::unique_ptr<Record> Zeroed()
-{
-    return Filled<Record>(0);
-}
+std::unique_ptr<Record> Zeroed() { return Filled<Record>(0); }
 
 // A wheel record told apart by `tag`: at both ends of its profile and in a
 // result word.
@@ -61,10 +58,8 @@ protected:
         qplat::FailFileWritesAfter(-1);
     }
 
-    void TearDown() override
-    {
-        qplat::FailFileWritesAfter(-1);
-    }
+    void TearDown() override { qplat::FailFileWritesAfter(-1); }
+
 
     std::filesystem::path ProgramDir() const { return root_ / "SDMMC" / "Autorun"; }
     std::filesystem::path DbDir() const { return ProgramDir() / "DB"; }

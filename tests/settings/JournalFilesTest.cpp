@@ -12,6 +12,7 @@
 #include "settings/DBJournal_Qav.h"
 #include "settings/DBJournal_Qod.h"
 #include "settings/FileNames.h"
+#include "tests/support/Fields.h"
 #include "tests/support/faults/CardFaults.h"
 
 namespace {
@@ -25,8 +26,7 @@ TEST_F(JournalFilesTest, CountOfNewJournalCreatesAnEmptyFile)
 {
     CDBJournalQav qav;
     CDBJournalQod qod;
-    EXPECT_EQ(0, qav.GetCount(u"Depot"));
-    EXPECT_EQ(0, qod.GetCount(u"Depot"));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(qav.GetCount(u"Depot"), 0), FIELD_IS(qod.GetCount(u"Depot"), 0)));
     ASSERT_TRUE(Exists(DbDir() / "Depot.qav"));
     ASSERT_TRUE(Exists(DbDir() / "Depot.qod"));
     EXPECT_EQ(0u, SizeOf(DbDir() / "Depot.qav"));
@@ -114,9 +114,8 @@ TEST_F(JournalFilesTest, ReplaceOverwritesOneEntryInPlace)
 
     std::vector<QavJournalRecord> all(4);
     ASSERT_EQ(1, qav.ReadAll(u"J", all.data(), 4));
-    EXPECT_EQ(42, all[2].profileZ[0]);
-    EXPECT_EQ(2, all[1].profileZ[0]);
-    EXPECT_EQ(4, all[3].profileZ[0]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(all[2].profileZ[0], 42), FIELD_IS(all[1].profileZ[0], 2),
+                                 FIELD_IS(all[3].profileZ[0], 4)));
 }
 
 // A replace that names the records it was asked about writes only while
@@ -220,9 +219,8 @@ TEST_F(JournalFilesTest, SaveCutShortKeepsEarlierRecordsAndTheNextSaveHeals)
     EXPECT_EQ(4u * 24088u, SizeOf(DbDir() / "J.qav"));
     std::vector<QavJournalRecord> all(4);
     ASSERT_EQ(1, qav.ReadAll(u"J", all.data(), 4));
-    EXPECT_EQ(3, all[2].profileZ[0]);
-    EXPECT_EQ(5, all[3].profileZ[0]);
-    EXPECT_EQ(-5, all[3].profileZ[RECORD_PROFILE_POINTS - 1]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(all[2].profileZ[0], 3), FIELD_IS(all[3].profileZ[0], 5),
+                                 FIELD_IS(all[3].profileZ[RECORD_PROFILE_POINTS - 1], -5)));
 }
 
 TEST_F(JournalFilesTest, DiscJournalRewriteAndReplaceUseTheDiscRecordSize)
@@ -233,8 +231,7 @@ TEST_F(JournalFilesTest, DiscJournalRewriteAndReplaceUseTheDiscRecordSize)
     for (int i = 0; i < 3; ++i) recs[static_cast<size_t>(i)].countA = 100 + i;
     ASSERT_EQ(1, qod.Append(u"D", &recs[0]));
     ASSERT_EQ(1, qod.WriteAll(u"D", recs.data(), 3, nullptr, -1));
-    EXPECT_EQ(3u * 47068u, SizeOf(DbDir() / "D.qod"));
-    EXPECT_EQ(3, qod.RecordCount());
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(SizeOf(DbDir() / "D.qod"), 3u * 47068u), FIELD_IS(qod.RecordCount(), 3)));
 
     recs[1].countA = 999;
     ASSERT_EQ(1, qod.Replace(u"D", &recs[1], 1));
@@ -294,10 +291,10 @@ TEST_F(JournalFilesTest, AReadOnlyJournalIsReadAndNeverWritten)
     EXPECT_EQ(2, qav.RecordCount());
 
     // Every write fails and leaves the bytes as they were.
-    EXPECT_EQ(0, qav.Append(u"Archive", first.get()));
-    EXPECT_EQ(0, qav.Replace(u"Archive", second.get(), 0));
-    EXPECT_EQ(0, qav.WriteAll(u"Archive", first.get(), 1, nullptr, -1));
-    EXPECT_EQ(0, qav.Delete(u"Archive"));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(qav.Append(u"Archive", first.get()), 0),
+                                 FIELD_IS(qav.Replace(u"Archive", second.get(), 0), 0),
+                                 FIELD_IS(qav.WriteAll(u"Archive", first.get(), 1, nullptr, -1), 0),
+                                 FIELD_IS(qav.Delete(u"Archive"), 0)));
     EXPECT_EQ(before, ReadBytes(path));
 
     // The same for a catalogue of the card.
@@ -330,13 +327,12 @@ TEST_F(JournalFilesTest, WithoutFolderDbEveryOperationFails)
     std::filesystem::remove_all(DbDir());
     CDBJournalQav qav;
     auto rec = QavRecord(1);
-    EXPECT_EQ(-1, qav.GetCount(u"J"));
-    EXPECT_EQ(0, qav.Append(u"J", rec.get()));
-    EXPECT_EQ(0, qav.ReadAll(u"J", rec.get(), 1));
-    EXPECT_EQ(0, qav.WriteAll(u"J", rec.get(), 1, nullptr, -1));
-    EXPECT_EQ(0, qav.Replace(u"J", rec.get(), 0));
-    EXPECT_EQ(0, qav.ReadRecord(u"J", 0, rec.get()));
-    EXPECT_EQ(0, qav.AppendPair(u"J", rec.get(), rec.get()));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(qav.GetCount(u"J"), -1), FIELD_IS(qav.Append(u"J", rec.get()), 0),
+                                 FIELD_IS(qav.ReadAll(u"J", rec.get(), 1), 0),
+                                 FIELD_IS(qav.WriteAll(u"J", rec.get(), 1, nullptr, -1), 0),
+                                 FIELD_IS(qav.Replace(u"J", rec.get(), 0), 0),
+                                 FIELD_IS(qav.ReadRecord(u"J", 0, rec.get()), 0),
+                                 FIELD_IS(qav.AppendPair(u"J", rec.get(), rec.get()), 0)));
     // The program never creates the folder.
     EXPECT_FALSE(Exists(DbDir()));
 }
@@ -349,14 +345,14 @@ TEST_F(JournalFilesTest, NamesThatWouldLeaveTheFolderAreRefused)
     WriteBytes(ProgramDir() / "param.qav", Pattern(1436, 4));
     const auto param = ReadBytes(ProgramDir() / "param.qav");
     const WCHAR* bad[] = {u"..\\param", u"../param", u"a\\b", u"..", u"*", u"J?", u"COM1:", u"x\ty", u"", nullptr};
-    for (const WCHAR* name : bad) {
-        EXPECT_EQ(-1, qav.GetCount(name));
-        EXPECT_EQ(0, qav.Append(name, rec.get()));
-        EXPECT_EQ(0, qav.WriteAll(name, rec.get(), 1, nullptr, -1));
-        EXPECT_EQ(0, qav.Replace(name, rec.get(), 0));
-        EXPECT_EQ(0, qav.ReadAll(name, rec.get(), 1));
-        EXPECT_EQ(0, qav.Delete(name));
-    }
+    for (const WCHAR* name : bad)
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(qav.GetCount(name), -1), FIELD_IS(qav.Append(name, rec.get()), 0),
+                                     FIELD_IS(qav.WriteAll(name, rec.get(), 1, nullptr, -1), 0),
+                                     FIELD_IS(qav.Replace(name, rec.get(), 0), 0),
+                                     FIELD_IS(qav.ReadAll(name, rec.get(), 1), 0), FIELD_IS(qav.Delete(name), 0)))
+
+            << (name ? qplat::ToUtf8(name) : "no name");
+
     EXPECT_EQ(param, ReadBytes(ProgramDir() / "param.qav"));
     EXPECT_TRUE(std::filesystem::is_empty(DbDir()));
 }

@@ -55,10 +55,7 @@ protected:
     }
 
     template <class Save>
-    static bool CutOff(const fs::path& journal, Save save)
-    {
-        return qtest::CutOffSave(journal, save);
-    }
+    static bool CutOff(const fs::path& journal, Save save) { return qtest::CutOffSave(journal, save); }
     // The axle saves of journal J, in each state a save can be cut off in.
     struct Save {
         const char* what;
@@ -376,10 +373,7 @@ int DeleteFirstWheel()
     return journal.DeleteShown(u"J", 0, shown.data(), n);
 }
 template <class File, class Record, uint32_t seed = 3>
-int AppendTo()
-{
-    return File().Append(PatternRecord<Record>(seed).get());
-}
+int AppendTo() { return File().Append(PatternRecord<Record>(seed).get()); }
 template <class File, class Record>
 void Catalogue()
 {
@@ -493,10 +487,7 @@ const PowerCutWrite kPowerCutWrites[] = {
      [] { return CLanguage().WriteIniFile(u"B.LNG") ? 1 : 0; }, [] { return CLanguage().WriteIniFile(u"A.LNG") ? 1 : 0; }},
 };
 
-void PrintTo(const PowerCutWrite& write, std::ostream* out)
-{
-    *out << write.what;
-}
+void PrintTo(const PowerCutWrite& write, std::ostream* out) { *out << write.what; }
 
 class PowerCutTable : public JournalRollBackTest, public testing::WithParamInterface<PowerCutWrite> {
 protected:

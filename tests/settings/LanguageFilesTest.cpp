@@ -57,8 +57,7 @@ void Parse(const std::string& name, const std::string& bytes, ParsedFile& parsed
             continue;
         }
         ASSERT_GE(line.size(), 6u) << "line " << number;
-        for (int i = 0; i < 5; ++i)
-            ASSERT_TRUE(line[i] >= '0' && line[i] <= '9') << "line " << number << ": " << line;
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(line[i] >= '0' && line[i] <= '9') << "line " << number << ": " << line;
         ASSERT_EQ('=', line[5]) << "line " << number;
         parsed.lines.push_back({std::stoi(line.substr(0, 5)), qplat::FromUtf8(line.substr(6))});
     }
@@ -67,35 +66,24 @@ void Parse(const std::string& name, const std::string& bytes, ParsedFile& parsed
 std::map<std::string, ParsedFile> ParseAll()
 {
     std::map<std::string, ParsedFile> all;
-    for (const char* file : kFiles)
-        Parse(file, ReadHostFile(kDataFolder + file), all[file]);
+    for (const char* file : kFiles) Parse(file, ReadHostFile(kDataFolder + file), all[file]);
     return all;
 }
 
-bool Between(int id, int first, int last)
-{
-    return id >= first && id <= last;
-}
+bool Between(int id, int first, int last) { return id >= first && id <= last; }
 
 // Hard room of the fields a text is copied into, by id; 0 when only the
 // table's own bound (99 characters) applies.
 size_t RoomOf(int id)
 {
     auto among = [id](std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-    if (id == 10000)
-        return LANGUAGE_NAME_CHARS - 1;  // language list entry
-    if (among({40305, 40306}))
-        return 8;  // unit field of 10 with "2" appended for areas
-    if (among({40510, 40511, 40513}))
-        return 2;  // side texts in a 20-pixel axle label
-    if (among({40613, 40616, 40640, 40641, 40643}))
-        return 8;  // row names that get a digit appended
-    if (among({40415, 40426, 40433}))
-        return 49;  // stored as a catalogue name
-    if (Between(id, 40604, 40627) || id == 40634 || Between(id, 40640, 40643))
-        return 9;  // result row name field of 10
-    if (Between(id, 50001, 50199) && id != 50044 && id != 50045)
-        return 75;  // message box text area
+    if (id == 10000) return LANGUAGE_NAME_CHARS - 1;  // language list entry
+    if (among({40305, 40306})) return 8;  // unit field of 10 with "2" appended for areas
+    if (among({40510, 40511, 40513})) return 2;  // side texts in a 20-pixel axle label
+    if (among({40613, 40616, 40640, 40641, 40643})) return 8;  // row names that get a digit appended
+    if (among({40415, 40426, 40433})) return 49;  // stored as a catalogue name
+    if (Between(id, 40604, 40627) || id == 40634 || Between(id, 40640, 40643)) return 9;  // result row name field of 10
+    if (Between(id, 50001, 50199) && id != 50044 && id != 50045) return 75;  // message box text area
     return 0;
 }
 
@@ -116,17 +104,15 @@ TEST(LanguageFiles, FollowTheFileFormat)
             EXPECT_FALSE(line.text.empty()) << line.id;
             EXPECT_LE(line.text.size(), static_cast<size_t>(LANGUAGE_TEXT_CHARS - 1)) << line.id;
             EXPECT_LE(line.text.size() + 6, static_cast<size_t>(LANGUAGE_LINE_CHARS - 1)) << line.id;
-            EXPECT_NE(u' ', line.text.front()) << line.id;
-            EXPECT_NE(u' ', line.text.back()) << line.id;
+            EXPECT_TRUE(line.text.front() != u' ' && line.text.back() != u' ') << line.id << ": a blank at an end";
             EXPECT_NE(u':', line.text.back()) << line.id << ": the program adds its own colon";
             for (char16_t c : line.text) {
                 EXPECT_NE(u'%', c) << line.id << ": no format directives";
                 EXPECT_FALSE(c >= u'0' && c <= u'9') << line.id << ": numbers are the program's";
                 EXPECT_FALSE(c < 0x20 || c == 0xFEFF) << line.id << ": control character";
             }
-            if (const size_t room = RoomOf(line.id)) {
-                EXPECT_LE(line.text.size(), room) << line.id << ": " << qplat::ToUtf8(line.text);
-            }
+            const size_t room = RoomOf(line.id);
+            EXPECT_TRUE(room == 0 || line.text.size() <= room) << line.id << ": " << qplat::ToUtf8(line.text);
         }
     }
 }
@@ -159,15 +145,13 @@ TEST(LanguageFiles, TextsThatDifferInEnglishDifferInRussianAndAlike)
         {40302, 50045},  // "Value" and "Value of": Russian puts the dimension after either
     };
     auto excepted = [&](int a, int b) {
-        for (const auto& [x, y] : exceptions)
-            if ((a == x && b == y) || (a == y && b == x))
-                return true;
-        return false;
+        const std::pair<int, int> pair{std::min(a, b), std::max(a, b)};
+        return std::find(exceptions.begin(), exceptions.end(), pair) != exceptions.end();
+
     };
     for (size_t i = 0; i < english.size(); ++i)
         for (size_t j = i + 1; j < english.size(); ++j) {
-            if (excepted(english[i].id, english[j].id))
-                continue;
+            if (excepted(english[i].id, english[j].id)) continue;
             EXPECT_EQ(english[i].text == english[j].text, russian[i].text == russian[j].text)
                 << english[i].id << " and " << english[j].id << ": \"" << qplat::ToUtf8(english[i].text) << "\", \""
                 << qplat::ToUtf8(english[j].text) << "\" in English; \"" << qplat::ToUtf8(russian[i].text)
@@ -182,11 +166,9 @@ TEST(LanguageFiles, NamesThatBecomeFileNamesSurviveTheirFiles)
     // 8-bit code page of the reference files, so its letters must be there.
     for (const auto& [name, parsed] : ParseAll()) {
         for (const Line& line : parsed.lines) {
-            if (line.id != 40409 && line.id != 40429)
-                continue;
-            if (line.id == 40429) {
-                EXPECT_EQ(line.text, qplat::FromCodePage(qplat::ToCodePage(line.text))) << name;
-            }
+            if (line.id != 40409 && line.id != 40429) continue;
+            EXPECT_TRUE(line.id != 40429 || line.text == qplat::FromCodePage(qplat::ToCodePage(line.text))) << name;
+
             for (char16_t c : line.text) {
                 const bool latin = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
                 const bool letter = latin || (line.id == 40429 && c >= u'\u0410' && c <= u'\u044F');

@@ -8,15 +8,19 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/WinKernel.h"
 #include "platform/WinText.h"
 #include "settings/Language.h"
 #include "settings/ProgramFolder.h"
+#include "tests/support/Fields.h"
 #include "tests/support/OrdinaryUser.h"
+
 #include "tests/support/TempDeviceRoot.h"
 #include "tests/support/faults/CardFaults.h"
 
@@ -24,10 +28,7 @@ namespace {
 
 const std::u16string kFolder = u"\\SDMMC\\Autorun\\Language\\";
 
-std::u16string Text(const WCHAR* text)
-{
-    return text ? std::u16string(text) : std::u16string(u"(null)");
-}
+std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(u"(null)"); }
 
 class LanguageTest : public qtest::DeviceRootTest {
 protected:
@@ -51,8 +52,7 @@ protected:
 // Each id's text as the table gives it.
 void ExpectTexts(CLanguage& language, std::initializer_list<std::pair<int, std::u16string>> texts)
 {
-    for (const auto& [id, text] : texts)
-        EXPECT_EQ(text, Text(language.GetText(id))) << id;
+    for (const auto& [id, text] : texts) EXPECT_EQ(text, Text(language.GetText(id))) << id;
 }
 
 // The file names of the language list.
@@ -67,8 +67,7 @@ std::vector<std::u16string> Listed(const CLanguage& language)
 std::string LanguageFile(const std::string& name, const std::vector<std::string>& lines)
 {
     std::string text = "[Texts]\r\n10000=" + name + "\r\n";
-    for (const std::string& line : lines)
-        text += line + "\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
     return text;
 }
 
@@ -139,11 +138,12 @@ TEST_F(LanguageTest, LanguageNameIsReadFromLineTwoOnly)
     Write(u"ONE.LNG", "10000=First line\r\n");
     Write(u"LF.LNG", "[x]\n10000=Deutsch");
     CLanguage language;
-    EXPECT_EQ(u"English", Text(language.ReadLanguageName(u"ENG.LNG")));
-    EXPECT_EQ(u"", Text(language.ReadLanguageName(u"BAD.LNG")));
-    EXPECT_EQ(u"", Text(language.ReadLanguageName(u"ONE.LNG")));
-    EXPECT_EQ(u"Deutsch", Text(language.ReadLanguageName(u"LF.LNG")));
-    EXPECT_EQ(u"", Text(language.ReadLanguageName(u"NONE.LNG")));
+    for (const auto& [file, name] : {std::pair{u"ENG.LNG", u"English"}, std::pair{u"BAD.LNG", u""},
+                                     std::pair{u"ONE.LNG", u""}, std::pair{u"LF.LNG", u"Deutsch"},
+                                     std::pair{u"NONE.LNG", u""}})
+
+
+        EXPECT_EQ(name, Text(language.ReadLanguageName(file))) << qplat::ToUtf8(file);
 }
 
 TEST_F(LanguageTest, CurrentFileIsMatchedWithoutRegardToCase)
@@ -155,21 +155,13 @@ TEST_F(LanguageTest, CurrentFileIsMatchedWithoutRegardToCase)
 
     EXPECT_EQ(u"ENG.LNG", Text(language->GetCurrentFileName()));
     ASSERT_EQ(2, language->GetLanguageCount());
-    int current = 0;
-    for (int i = 0; i < language->GetLanguageCount(); ++i) {
-        const LanguageEntry* entry = language->GetLanguageEntry(i);
-        const std::u16string file = entry->fileName;
-        if (file == u"ENG.LNG") {
-            EXPECT_EQ(1, entry->current);
-            EXPECT_EQ(u"English", std::u16string(entry->languageName));
-        } else {
-            EXPECT_EQ(u"RUS.LNG", file);
-            EXPECT_EQ(0, entry->current);
-            EXPECT_EQ(u"Русский", std::u16string(entry->languageName));
-        }
-        current += entry->current;
-    }
-    EXPECT_EQ(1, current);
+    // In whatever order the folder lists them: file, whether current, name.
+    std::set<std::tuple<std::u16string, int, std::u16string>> entries;
+    for (const LanguageEntry* e : {language->GetLanguageEntry(0), language->GetLanguageEntry(1)})
+        entries.insert({e->fileName, e->current, e->languageName});
+    EXPECT_EQ((std::set<std::tuple<std::u16string, int, std::u16string>>{{u"ENG.LNG", 1, u"English"},
+                                                                          {u"RUS.LNG", 0, u"Русский"}}),
+              entries);
     EXPECT_EQ(u"Date", Text(language->GetText(40501)));
 }
 
@@ -177,10 +169,8 @@ TEST_F(LanguageTest, SwitchingToAShorterFileKeepsTheFormerLinesBeyondIt)
 {
     std::vector<std::string> longLines;
     std::vector<std::string> shortLines;
-    for (int i = 0; i < 298; ++i)
-        longLines.push_back(std::to_string(41000 + i) + "=long " + std::to_string(i));
-    for (int i = 0; i < 198; ++i)
-        shortLines.push_back(std::to_string(42000 + i) + "=short " + std::to_string(i));
+    for (int i = 0; i < 298; ++i) longLines.push_back(std::to_string(41000 + i) + "=long " + std::to_string(i));
+    for (int i = 0; i < 198; ++i) shortLines.push_back(std::to_string(42000 + i) + "=short " + std::to_string(i));
     // With the header and the name line: 300 and 200 stored lines.
     Write(u"LONG.LNG", LanguageFile("Long", longLines));
     Write(u"SHORT.LNG", LanguageFile("Short", shortLines));
@@ -358,8 +348,7 @@ TEST_F(LanguageTest, ListHoldsFortyFilesTheCurrentOneAmongThem)
     auto language = Loaded();
     ASSERT_EQ(LANGUAGE_MAX_FILES, language->GetLanguageCount());
     const LanguageEntry* last = language->GetLanguageEntry(LANGUAGE_MAX_FILES - 1);
-    EXPECT_EQ(u"L54.LNG", Text(last->fileName));
-    EXPECT_EQ(1, last->current) << "marked";
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Text(last->fileName), u"L54.LNG"), FIELD_IS(last->current, 1))) << "marked";
     EXPECT_EQ(u"L48.LNG", Text(language->GetLanguageEntry(LANGUAGE_MAX_FILES - 2)->fileName)) << "the rest as found";
     EXPECT_EQ(u"Text 54", Text(language->GetText(40501)));
 }
@@ -411,16 +400,14 @@ TEST_F(LanguageTest, LookupsOnSeveralThreadsDoNotOverwriteEachOther)
             const WCHAR* text = language->GetText(id);
             // Give the other thread time for its own lookups before reading.
             std::this_thread::yield();
-            if (expected != text)
-                ++wrong;
+            if (expected != text) ++wrong;
         }
     };
     std::thread first(lookups, 40501, u"Date");
     std::thread second(lookups, 40502, u"Time of the measurement");
     // Reloading meanwhile rewrites the lines with the same texts: a lookup
     // never sees a line half-written.
-    for (int i = 0; i < 20; ++i)
-        language->Load();
+    for (int i = 0; i < 20; ++i) language->Load();
     first.join();
     second.join();
     EXPECT_EQ(0, wrong.load());

@@ -19,10 +19,7 @@
 namespace {
 
 // A returned 16-bit text, comparable in expectations.
-std::u16string Text(const WCHAR* text)
-{
-    return text ? std::u16string(text) : std::u16string(u"(null)");
-}
+std::u16string Text(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(u"(null)"); }
 
 const char16_t* const kParamFile = u"\\SDMMC\\Autorun\\param.qav";
 
@@ -44,8 +41,7 @@ std::string DefaultBytes()
     std::string b(PARAM_BLOCK_SIZE, '\0');
     auto put8 = [&](size_t at, int v) { b[at] = static_cast<char>(v); };
     auto put32 = [&](size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
     };
     auto putText = [&](size_t at, const char* t) {
         for (size_t i = 0; t[i]; ++i)
@@ -54,21 +50,17 @@ std::string DefaultBytes()
     put8(0, 1);
     const int32_t dims[] = {2000,   70000,  13000,  10000, 13000, 70000,  105000, 10000,  140000, 674000, 910000,
                             127000, 105000, 15000, 90000, 50000, 105000, 110000, 130000, 70000, 107500};
-    for (int k = 0; k < 21; ++k)
-        put32(4 + 4 * k, dims[k]);
+    for (int k = 0; k < 21; ++k) put32(4 + 4 * k, dims[k]);
     // The sensors' addresses, names and PINs.
     const std::pair<size_t, const char*> texts[] = {
         {588, "000000000000"}, {628, "LX412 00000"}, {652, "7351"}, {662, "000000000000"}, {702, "QUN 00000"},
         {726, "7351"},         {736, "000000000000"}, {776, "QEM 00000"}, {800, "7351"}, {1286, "QOD 00000"},
         {1310, "7351"}};
-    for (const auto& [at, text] : texts)
-        putText(at, text);
-    for (size_t at = 810; at <= 844; ++at)
-        put8(at, at >= 820 && at <= 822 ? 2 : 1);
+    for (const auto& [at, text] : texts) putText(at, text);
+    for (size_t at = 810; at <= 844; ++at) put8(at, at >= 820 && at <= 822 ? 2 : 1);
     put32(1320, 100000);
     put32(1324, 7000);
-    for (size_t at = 1328; at <= 1333; ++at)
-        put8(at, at == 1331 ? 1 : 2);
+    for (size_t at = 1328; at <= 1333; ++at) put8(at, at == 1331 ? 1 : 2);
     return b;
 }
 
@@ -88,8 +80,7 @@ std::string BlockBytes(const ParamBlock& block)
 std::string Pattern(size_t size, int seed)
 {
     std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        s[i] = static_cast<char>((i * 7 + seed) & 0xFF);
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + seed) & 0xFF);
     return s;
 }
 
@@ -143,9 +134,8 @@ TEST_F(ParamFileTest, ShortFileReplacesOnlyTheStartOfTheBlock)
     ParamBlock block = Filled(0x5A);
     CParamFile file;
     EXPECT_EQ(1, file.Load(&block));
-    const std::string bytes = BlockBytes(block);
-    EXPECT_EQ(head, bytes.substr(0, 100));
-    EXPECT_EQ(std::string(PARAM_BLOCK_SIZE - 100, '\x5A'), bytes.substr(100));
+    EXPECT_EQ(head + std::string(PARAM_BLOCK_SIZE - 100, '\x5A'), BlockBytes(block));
+
 }
 
 TEST_F(ParamFileTest, EmptyFileCountsAsMissingAndNullBlocksAreRefused)
@@ -327,39 +317,35 @@ TEST_F(ParamFileTest, MissingCardMakesEveryOperationFail)
 TEST_F(ParamFileTest, JournalNamesComeFromTheFile)
 {
     CParamFile file;
-    EXPECT_EQ(u"", Text(file.GetQavJournalName()));
-    EXPECT_EQ(u"", Text(file.GetQodJournalName()));
+    EXPECT_TRUE(
+        qtest::FieldsAre(FIELD_IS(Text(file.GetQavJournalName()), u""), FIELD_IS(Text(file.GetQodJournalName()), u"")));
+
 
     ParamBlock block = Filled(0);
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"Depot 7");
     qplat::CopyField(block.qodJournalName, PARAM_NAME_CHARS, u"Discs");
     ASSERT_EQ(1, file.Save(&block));
-    EXPECT_EQ(u"Depot 7", Text(file.GetQavJournalName()));
-    EXPECT_EQ(u"Discs", Text(file.GetQodJournalName()));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Text(file.GetQavJournalName()), u"Depot 7"),
+                                 FIELD_IS(Text(file.GetQodJournalName()), u"Discs")));
 
     // A name that fills its field without a terminator is cut at the field.
-    for (int i = 0; i < PARAM_NAME_CHARS; ++i)
-        block.qavJournalName[i] = u'a' + (i % 26);
+    for (int i = 0; i < PARAM_NAME_CHARS; ++i) block.qavJournalName[i] = u'a' + (i % 26);
     ASSERT_EQ(1, file.Save(&block));
     const std::u16string name = file.GetQavJournalName();
-    EXPECT_EQ(static_cast<size_t>(PARAM_NAME_CHARS), name.size());
-    EXPECT_EQ(u'a', name[0]);
-    EXPECT_EQ(u'x', name[49]);
+    EXPECT_EQ(std::u16string(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx"), name);
 }
 
 TEST_F(ParamFileTest, CalculationSettingsCopyTheirFieldsOnly)
 {
     ParamBlock block = Filled(0);
-    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
-        block.dimensions[k] = 1000 * (k + 1) - 7;
+    for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) block.dimensions[k] = 1000 * (k + 1) - 7;
     block.option1 = 2;
     block.option2 = 3;
     block.option3 = 2;
     block.option4 = 3;
     block.wheelTypeOption = 5;
     block.option6 = 9;  // not part of the wheel settings
-    for (int k = 0; k < PARAM_SWITCH_COUNT; ++k)
-        block.switches[k] = static_cast<BYTE>(k % 2 ? 2 : 1);
+    for (int k = 0; k < PARAM_SWITCH_COUNT; ++k) block.switches[k] = static_cast<BYTE>(k % 2 ? 2 : 1);
     block.discL1 = 123456;
     block.discL2 = -42;
     block.discSwitches[0] = 1;
@@ -376,8 +362,7 @@ TEST_F(ParamFileTest, CalculationSettingsCopyTheirFieldsOnly)
     EXPECT_EQ(std::vector<BYTE>({2, 3, 2, 3, 5}), std::vector<BYTE>(head.options, head.options + 5));
     EXPECT_EQ(std::vector<BYTE>(block.switches, block.switches + PARAM_SWITCH_COUNT),
               std::vector<BYTE>(head.switches, head.switches + PARAM_SWITCH_COUNT));
-    EXPECT_EQ(static_cast<LONG>(0xEEEEEEEE), head.spare);
-    EXPECT_EQ(0xEE, head.spare2);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(head.spare, static_cast<LONG>(0xEEEEEEEE)), FIELD_IS(head.spare2, 0xEE)));
 
     DiscSettings disc;
     std::memset(&disc, 0xEE, sizeof(disc));

@@ -41,8 +41,8 @@ TEST(RecordLayout, DiscResultWordsLandInTheRecordsOwnOrder)
     StoreQodResult(rec.get(), result);
     const size_t offsetOfWord[7] = {46788, 46796, 46812, 46792, 46800, 46816, 46804};
     for (int k = 0; k < 7; ++k) EXPECT_EQ(10 * (k + 1), WordAt(*rec, offsetOfWord[k])) << k;
-    EXPECT_EQ(0, WordAt(*rec, 46808));  // the spare word between 6 and 2
-    EXPECT_EQ(0, WordAt(*rec, 46820));
+    // The spare word between 6 and 2, and the one after them.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(WordAt(*rec, 46808), 0), FIELD_IS(WordAt(*rec, 46820), 0)));
 }
 
 TEST(RecordLayout, StoringResultsKeepsToTheDeviceTypesWords)
@@ -56,8 +56,7 @@ TEST(RecordLayout, StoringResultsKeepsToTheDeviceTypesWords)
 
     auto steps = Zeroed<QavJournalRecord>();
     StoreQavResult(steps.get(), result, 3);
-    for (int k = 0; k < kWheelValueCount; ++k)
-        EXPECT_EQ(k >= 27 ? k + 1 : 0, GetQavRecordValue(*steps, k)) << k;
+    for (int k = 0; k < kWheelValueCount; ++k) EXPECT_EQ(k >= 27 ? k + 1 : 0, GetQavRecordValue(*steps, k)) << k;
 
     auto head = Zeroed<QavJournalRecord>();
     StoreQavResult(head.get(), result, 1);
@@ -74,12 +73,8 @@ TEST(RecordLayout, RestoringAWheelResultLeavesWordThreeMinYAndStatus)
     const WheelResult before = result;
     CParamFile file;
     file.CalcSettingsFromQavRecord(&result, *rec);
-    for (int word = 0; word < kWheelValueCount; ++word) {
-        if (word == 3)
-            EXPECT_EQ(before.values[3], result.values[3]);
-        else
-            EXPECT_EQ(-50 - word, result.values[word]) << word;
-    }
+    for (int word = 0; word < kWheelValueCount; ++word)
+        EXPECT_EQ(word == 3 ? before.values[3] : -50 - word, result.values[word]) << word;
     EXPECT_EQ(before.MinY, result.MinY);
     EXPECT_EQ(0, std::memcmp(before.status, result.status, sizeof result.status));
     file.CalcSettingsFromQavRecord(nullptr, *rec);  // nothing to fill
@@ -94,8 +89,7 @@ TEST(RecordLayout, RestoringADiscResultLeavesWordSevenAndStatus)
     const DiscResult before = result;
     CParamFile file;
     file.CalcSettingsFromQodRecord(&result, *rec);
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(700 + k, result.values[k]);
-    EXPECT_EQ(before.values[7], result.values[7]);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(k < 7 ? 700 + k : before.values[7], result.values[k]) << k;
     EXPECT_EQ(0, std::memcmp(before.status, result.status, sizeof result.status));
 }
 
@@ -123,9 +117,7 @@ TEST(RecordLayout, SettingsKeptInRecordsComeBack)
     DiscSettings ds;
     std::memset(&ds, 0x44, sizeof ds);
     file.QodRecordSettings(&ds, *disc);
-    EXPECT_EQ(100000, ds.discL1);
-    EXPECT_EQ(7000, ds.discL2);
-    EXPECT_EQ(0x44, ds.headMode);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ds.discL1, 100000), FIELD_IS(ds.discL2, 7000), FIELD_IS(ds.headMode, 0x44)));
 }
 
 TEST(RecordLayout, ShorterProfileLeavesNoTailOfAnEarlierOne)
@@ -136,20 +128,19 @@ TEST(RecordLayout, ShorterProfileLeavesNoTailOfAnEarlierOne)
     auto rec = Zeroed<QavJournalRecord>();
     // A first measurement longer than the record holds: cut at 5800.
     StoreQavProfile(rec.get(), points.data(), DWORD(points.size()), 200);
-    EXPECT_EQ(LONG(RECORD_PROFILE_POINTS), rec->profileZ[RECORD_PROFILE_POINTS - 1]);
-    EXPECT_EQ(0, rec->values0to2[0]);  // nothing written past the area
+    // Nothing written past the area.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(rec->profileZ[RECORD_PROFILE_POINTS - 1], LONG(RECORD_PROFILE_POINTS)),
+                                 FIELD_IS(rec->values0to2[0], 0)));
 
     // The same record measured again with 1200 points.
     StoreQavProfile(rec.get(), points.data() + 3, 1200, 150);
-    EXPECT_EQ(4, rec->profileZ[0]);
-    EXPECT_EQ(1203, rec->profileZ[1199]);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(rec->profileZ[0], 4), FIELD_IS(rec->profileZ[1199], 1203),
+                                 FIELD_IS(rec->firstX, 5060), FIELD_IS(rec->stepRegister, 150)));
     for (int i = 1200; i < RECORD_PROFILE_POINTS; ++i) ASSERT_EQ(0, rec->profileZ[i]) << i;
-    EXPECT_EQ(5060, rec->firstX);
-    EXPECT_EQ(150, rec->stepRegister);
 
     StoreQavProfile(rec.get(), nullptr, 5, 150);
-    EXPECT_EQ(0, rec->profileZ[0]);
-    EXPECT_EQ(0, rec->firstX);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(rec->profileZ[0], 0), FIELD_IS(rec->firstX, 0)));
+
 }
 
 TEST(RecordLayout, OneHeadDiscRecordHasAnEmptySideB)

@@ -45,8 +45,7 @@ std::string StripCommentsAndLiterals(const std::string& source)
     while (i < n) {
         const char c = source[i];
         if (c == '/' && i + 1 < n && source[i + 1] == '/') {
-            while (i < n && source[i] != '\n')
-                ++i;
+            while (i < n && source[i] != '\n') ++i;
         } else if (c == '/' && i + 1 < n && source[i + 1] == '*') {
             const size_t end = source.find("*/", i + 2);
             i = end == std::string::npos ? n : end + 2;
@@ -56,8 +55,7 @@ std::string StripCommentsAndLiterals(const std::string& source)
             out += c;
             ++i;
             while (i < n && source[i] != c && source[i] != '\n') {
-                if (source[i] == '\\')
-                    ++i;
+                if (source[i] == '\\') ++i;
                 ++i;
             }
             if (i < n) {
@@ -76,8 +74,7 @@ bool NamesATextIdTable(std::string name)
 {
     std::string folded;
     for (char c : name)
-        if (c != '_')
-            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return folded.find("textid") != std::string::npos;
 }
 
@@ -97,11 +94,9 @@ std::vector<std::string> Tokens(const std::string& source)
             continue;
         }
         if (std::isalpha(c) || c == '_') {
-            while (is(j, [](unsigned char d) { return std::isalnum(d) || d == '_'; }))
-                ++j;
+            while (is(j, [](unsigned char d) { return std::isalnum(d) || d == '_'; })) ++j;
         } else if (std::isdigit(c)) {
-            while (is(j, [](unsigned char d) { return std::isalnum(d) || d == '.' || d == '\''; }))
-                ++j;
+            while (is(j, [](unsigned char d) { return std::isalnum(d) || d == '.' || d == '\''; })) ++j;
         }
         tokens.push_back(source.substr(i, j - i));
         i = j;
@@ -111,11 +106,9 @@ std::vector<std::string> Tokens(const std::string& source)
 
 int FiveDigitId(const std::string& token)
 {
-    if (token.size() != 5)
-        return -1;
+    if (token.size() != 5) return -1;
     for (char c : token)
-        if (c < '0' || c > '9')
-            return -1;
+        if (c < '0' || c > '9') return -1;
     return std::stoi(token);
 }
 
@@ -128,8 +121,7 @@ bool IsIdentifier(const std::string& token)
 std::set<int> FindTextIds(const std::vector<std::string>& sources)
 {
     std::vector<std::vector<std::string>> all;
-    for (const std::string& source : sources)
-        all.push_back(Tokens(source));
+    for (const std::string& source : sources) all.push_back(Tokens(source));
 
     std::set<int> ids;
     std::set<std::string> names;
@@ -137,39 +129,30 @@ std::set<int> FindTextIds(const std::vector<std::string>& sources)
         for (size_t i = 0; i + 3 < t.size(); ++i) {
             // Rules 1 and 2: GetText ( literal-or-name )
             if (t[i] == "GetText" && t[i + 1] == "(" && t[i + 3] == ")") {
-                if (FiveDigitId(t[i + 2]) >= 0)
-                    ids.insert(FiveDigitId(t[i + 2]));
-                else if (IsIdentifier(t[i + 2]))
-                    names.insert(t[i + 2]);
+                if (FiveDigitId(t[i + 2]) >= 0) ids.insert(FiveDigitId(t[i + 2]));
+                else if (IsIdentifier(t[i + 2])) names.insert(t[i + 2]);
             }
         }
         for (size_t i = 0; i < t.size(); ++i) {
             // Rule 3: a TextId table's declaration, up to its ';'.
-            if (!IsIdentifier(t[i]) || !NamesATextIdTable(t[i]))
-                continue;
+            if (!IsIdentifier(t[i]) || !NamesATextIdTable(t[i])) continue;
             size_t k = i + 1;
             if (k < t.size() && t[k] == "[") {
-                while (k < t.size() && t[k] != "]")
-                    ++k;
+                while (k < t.size() && t[k] != "]") ++k;
                 ++k;
             }
-            if (k >= t.size() || (t[k] != "=" && t[k] != "{"))
-                continue;
+            if (k >= t.size() || (t[k] != "=" && t[k] != "{")) continue;
             for (; k < t.size() && t[k] != ";"; ++k)
-                if (FiveDigitId(t[k]) >= 0)
-                    ids.insert(FiveDigitId(t[k]));
+                if (FiveDigitId(t[k]) >= 0) ids.insert(FiveDigitId(t[k]));
         }
     }
     // Rule 2: the values of the named constants.
     for (const auto& t : all) {
         for (size_t i = 0; i + 1 < t.size(); ++i) {
-            if (!names.count(t[i]))
-                continue;
+            if (!names.count(t[i])) continue;
             size_t k = i + 1;
-            if (t[k] == "=" || t[k] == "{")
-                ++k;
-            if (k < t.size() && FiveDigitId(t[k]) >= 0)
-                ids.insert(FiveDigitId(t[k]));
+            if (t[k] == "=" || t[k] == "{") ++k;
+            if (k < t.size() && FiveDigitId(t[k]) >= 0) ids.insert(FiveDigitId(t[k]));
         }
     }
     return ids;
@@ -181,8 +164,7 @@ std::set<int> IdsOfLanguageFile(const std::string& bytes)
     size_t at = 0;
     while (at < bytes.size()) {
         size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            end = bytes.size();
+        if (end == std::string::npos) end = bytes.size();
         if (end - at > 5 && bytes[at + 5] == '=' && FiveDigitId(bytes.substr(at, 5)) >= 0)
             ids.insert(FiveDigitId(bytes.substr(at, 5)));
         at = end + 1;
@@ -239,8 +221,7 @@ TEST(TextIds, EveryIdTheProgramUsesIsInEveryLanguageFile)
     for (const char* file : kLanguageFiles) {
         const std::set<int> present = IdsOfLanguageFile(ReadHostFile(top / "data" / "Language" / file));
         ASSERT_FALSE(present.empty()) << file;
-        for (int id : used)
-            EXPECT_TRUE(present.count(id)) << "text id " << id << " is missing from " << file;
+        for (int id : used) EXPECT_TRUE(present.count(id)) << "text id " << id << " is missing from " << file;
     }
 }
 
