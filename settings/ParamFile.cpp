@@ -98,16 +98,17 @@ CParamEdit& CParamEdit::Expect(NameField field, const WCHAR* name)
     return *this;
 }
 
-CParamEdit& CParamEdit::SetByte(BYTE ParamBlock::*field, BYTE value)
-{
-    m_steps.push_back([field, value](ParamBlock& b) {
-        b.*field = value;
-        return kSets;
-    });
-    return *this;
-}
-
 namespace {
+
+// A step that sets one field of the block.
+template <class T>
+std::function<int(ParamBlock&)> SetField(T ParamBlock::*field, T value)
+{
+    return [field, value](ParamBlock& b) {
+        b.*field = value;
+        return static_cast<int>(CParamEdit::kSets);
+    };
+}
 
 // A step that sets element `k` of one of the block's arrays (one out of
 // range sets nothing).
@@ -121,6 +122,12 @@ std::function<int(ParamBlock&)> SetElement(T (ParamBlock::*array)[N], int k, T v
 }
 
 }  // namespace
+
+CParamEdit& CParamEdit::SetByte(BYTE ParamBlock::*field, BYTE value)
+{
+    m_steps.push_back(SetField(field, value));
+    return *this;
+}
 
 CParamEdit& CParamEdit::SetSwitch(int k, BYTE value)
 {
@@ -142,10 +149,7 @@ CParamEdit& CParamEdit::SetDimension(int k, LONG value)
 
 CParamEdit& CParamEdit::SetDiscLength(LONG ParamBlock::*field, LONG value)
 {
-    m_steps.push_back([field, value](ParamBlock& b) {
-        b.*field = value;
-        return kSets;
-    });
+    m_steps.push_back(SetField(field, value));
     return *this;
 }
 
