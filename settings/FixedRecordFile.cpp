@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "platform/WinKernel.h"
-#include "platform/WinText.h"
 
 namespace {
 
