@@ -475,11 +475,10 @@ TEST_F(WheelSetGaugeSave, AJournalChangedWhileTheReplaceQuestionIsUpKeepsEveryBy
     }
 }
 
-// The card fails at each sync an axle's save makes, one after another, and
-// at every sync after it. Each failure is said as one and counts as nothing
-// stored; where the journal's flush failed and neither its undo nor the
-// mark that it must be undone could be stored, the operator is told the
-// save may be stored (50140), never a plain failure.
+// The card fails at each sync an axle's save makes and every one after it:
+// each failure is said and counts as nothing stored (the next start undoes
+// it); where the journal's flush failed and neither its undo nor its mark
+// could be stored, the save may be stored (50140), never a plain failure.
 TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
 {
     AppendQav(*Position(u"W5", u"0"));
@@ -513,7 +512,6 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
             ++mayBeStored;
             EXPECT_EQ(OutcomeToldAs(WriteOutcome::MayBeStored), MESSAGE_WARNING);
         }
-        // Undone by the next start where it could not be at once.
         EXPECT_EQ(0, RollBackCutOffJournalSaves());
         EXPECT_TRUE(JournalBytes(u"qav") == before) << "nothing stored";
     }

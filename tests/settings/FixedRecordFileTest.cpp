@@ -147,10 +147,9 @@ TEST_F(FixedRecordFileTest, ReplaceRecordWritesOnlyThatRecord)
     EXPECT_EQ(expected, ReadBytes(Host()));
 }
 
-// A one-record save's durable steps, counted: three syncs (the roll-back,
-// its folder, the file), one rename and one deletion, whose folder the next
-// change of it syncs. A sync that fails fails the group, which is undone:
-// none is done but unconfirmed. A group of two appends takes the same steps.
+// A save's durable steps: three syncs (the roll-back, its folder, the file),
+// one rename, one deletion (its folder synced by the next change of it). A
+// failed sync fails the group, undone: none is done but unconfirmed.
 TEST_F(FixedRecordFileTest, AGroupTakesThreeSyncsAndFailsAtEachOfThem)
 {
     const auto before = Pattern(2 * kSize + 30, 20);
@@ -173,9 +172,8 @@ TEST_F(FixedRecordFileTest, AGroupTakesThreeSyncsAndFailsAtEachOfThem)
             EXPECT_FALSE(file_.LastUnconfirmed());
             if (written == 1) {
                 EXPECT_EQ(3, syncs) << "a failed sync tells the group failed";
-                EXPECT_EQ(3, last.syncs - first.syncs);
-                EXPECT_EQ(1, last.renames - first.renames);
-                EXPECT_EQ(1, last.unlinks - first.unlinks);
+                EXPECT_EQ((std::vector<long long>{3, 1, 1}), (std::vector<long long>{last.syncs - first.syncs,
+                          last.renames - first.renames, last.unlinks - first.unlinks})) << "syncs, renames, deletions";
                 EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo"));
                 break;
             }

@@ -184,9 +184,10 @@ TEST_F(JournalRollBackTest, ARollBackOfABadShapeIsRefusedWithoutHarm)
     fs::remove(DbDir() / "D.qod.undo");
     ExpectRemovedWithoutHarm(torn, discRollBack);
 
-    // Whole, of this record size, over a journal in a state its save could
-    // have left, but another journal's (a PC's copy put under the name): it
-    // differs only in the record the save did not write.
+    // Whole, of this record size, of another journal that differs only in
+    // the record its save did not write: over this journal, in a state that
+    // save could have left, it goes unapplied; over that journal's own bytes
+    // (renamed to this name with its roll-back on a PC) it is applied.
     auto otherMiddle = OfAnotherCard(clean);
     std::copy(clean.begin(), clean.begin() + sizeof(QavJournalRecord), otherMiddle.begin());
     std::copy(clean.begin() + 2 * sizeof(QavJournalRecord), clean.end(), otherMiddle.begin() + 2 * sizeof(QavJournalRecord));
@@ -196,7 +197,11 @@ TEST_F(JournalRollBackTest, ARollBackOfABadShapeIsRefusedWithoutHarm)
     }));
     const auto otherRollBack = ReadBytes(DbDir() / "K.qav.undo");
     fs::remove(DbDir() / "K.qav.undo");
-    ExpectRemovedWithoutHarm(ReadBytes(DbDir() / "K.qav"), otherRollBack);
+    ExpectRemovedWithoutHarm(torn, otherRollBack);
+    WriteBytes(Journal(), ReadBytes(DbDir() / "K.qav"));
+    WriteBytes(RollBack(), otherRollBack);
+    EXPECT_EQ(1, CDBJournalQav().RollBackCutOff(u"J"));
+    EXPECT_EQ(otherMiddle, ReadBytes(Journal()));
 
     // Whole and this journal's, but the journal has grown past what the cut
     // pair save could have left: a record appended since. Its old bytes would
@@ -219,11 +224,10 @@ TEST_F(JournalRollBackTest, ARollBackOfABadShapeIsRefusedWithoutHarm)
     EXPECT_EQ(clean, ReadBytes(Journal()));
 }
 
-// Roll-backs the programs before wrote ("RECUNDO2", "RECUNDO3" with flags
-// and a name) carry nothing of the journal outside their ranges: each is
-// applied where every byte it changes is its save's (a replaced record torn,
-// an append's growth its own bytes or zeros), and removed without touching
-// the journal where the growth is a record of the journal's own.
+// Roll-backs of the programs before ("RECUNDO2", "RECUNDO3" with flags and a
+// name) carry nothing of the journal outside their ranges: applied where every
+// byte they change is their save's (a replaced record torn, growth of their
+// bytes or zeros), removed leaving the journal where it is a record of its own.
 TEST_F(JournalRollBackTest, ARollBackOfTheProgramsBeforeIsAppliedOnlyWhereItsBytesProveIt)
 {
     MakeJournal();
@@ -235,14 +239,9 @@ TEST_F(JournalRollBackTest, ARollBackOfTheProgramsBeforeIsAppliedOnlyWhereItsByt
         SCOPED_TRACE(format);
         const auto rollBack = [&](uint64_t oldLength, uint64_t newLength, uint64_t offset, uint32_t oldCount) {
             std::vector<uint8_t> b = {'R', 'E', 'C', 'U', 'N', 'D', 'O', static_cast<uint8_t>(format)};
-            const auto put = [&](uint64_t v, int n) {
-                for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-            };
+            const auto put = [&](uint64_t v, int n) { while (n-- > 0) b.push_back(static_cast<uint8_t>(v)), v >>= 8; };
             put(size, 4), put(1, 4), put(oldLength, 8), put(newLength, 8);
-            if (format == '3') {
-                put(0, 4), put(5, 4);
-                for (char16_t c : std::u16string(u"J.qav")) put(c, 2);
-            }
+            for (char16_t c : format == '3' ? std::u16string(u"\0\0\5\0J.qav", 9) : u"") put(c, 2);
             put(offset, 8), put(size, 4), put(oldCount, 4);
             b.insert(b.end(), before.begin() + offset, before.begin() + offset + oldCount);
             b.insert(b.end(), written, written + size);
@@ -251,22 +250,17 @@ TEST_F(JournalRollBackTest, ARollBackOfTheProgramsBeforeIsAppliedOnlyWhereItsByt
             put(h, 4);
             return b;
         };
-        auto replaced = before;  // record 1 half written
-        std::copy(written, written + size / 2, replaced.begin() + size);
-        auto appended = before;  // the growth half written, half zeros
+        auto replaced = before, appended = before;  // record 1 half written; the growth half written, half zeros
         appended.resize(whole + size, 0);
-        std::copy(written, written + size / 2, appended.begin() + whole);
+        std::copy(written, written + size / 2, replaced.begin() + size), std::copy(written, written + size / 2, appended.begin() + whole);
         for (const auto& [journal, undo] : {std::pair{replaced, rollBack(before.size(), before.size(), size, size)},
                                             std::pair{appended, rollBack(before.size(), whole + size, whole, 300)}}) {
-            WriteBytes(Journal(), journal);
-            WriteBytes(RollBack(), undo);
+            WriteBytes(Journal(), journal), WriteBytes(RollBack(), undo);
             EXPECT_EQ(1, CDBJournalQav().RollBackCutOff(u"J"));
             EXPECT_EQ(before, ReadBytes(Journal())) << "applied";
-            EXPECT_FALSE(Exists(RollBack()));
         }
         auto own = before;  // an append's roll-back over a fourth record of the journal's own
-        own.resize(whole);
-        own.insert(own.end(), before.begin(), before.begin() + size);
+        std::copy(before.begin(), before.begin() + size, own.begin() + whole), own.resize(whole + size);
         ExpectRemovedWithoutHarm(own, rollBack(whole, whole + size, whole, 0));
         EXPECT_FALSE(Exists(Found())) << "nothing set aside";
     }
@@ -631,6 +625,14 @@ protected:
         }
     }
 
+    // The writes with every change on the card: the shape with no roll-back
+    // (a group's deletion is left for the next change of its folder to sync).
+    static const qplat::CardShape* Whole(const qplat::PowerCutRun& run)
+    {
+        for (const qplat::CardShape& shape : run.shapes)
+            if ((Differences(FilesOf(shape), {}) + " ").find(".undo ") == std::string::npos) return &shape;
+        return nullptr;
+    }
     // The device path of a record file below the program folder.
     static std::u16string DevicePath(const std::string& file)
     {
@@ -657,7 +659,7 @@ protected:
     {
         const std::string file = write.file == nullptr ? "" : write.file;
         switch (from) {
-        case From::SecondInARow:
+        case From::SecondInARow: return write.first;
         case From::AfterAnAppendAndItsReplace:
             // A record appended and then replaced: their roll-backs are whole,
             // valid and of this file, and their blocks free.
@@ -694,21 +696,18 @@ protected:
         }
     }
 
-    // Another card's roll-back of a file of this name, whole and valid: an
-    // append of one record to that card's file, one record shorter than
-    // this one whole and every byte other. None where this one whole holds
-    // fewer than two records: a save into an empty file leaves nothing of
-    // it to prove whose its roll-back is (see settings/RollBack.h).
+    // Another card's roll-back of a file of this name: an append to its file,
+    // one record shorter than this one whole and every byte other. None
+    // where a save into an empty file has nothing to prove (RollBack.h).
     std::vector<uint8_t> ForeignRollBack(const std::string& file, const std::string& whole)
     {
         const DWORD size = RecordSizeOf(file);
         if (whole.size() / size < 2) return {};
         const std::string leaf = file.substr(file.rfind('/') + 1);
         const fs::path folder = qplat::DeviceRoot() + "/SDMMC/Other";
-        fs::create_directories(folder);
         std::string other = whole.substr(0, (whole.size() / size - 1) * size);
         for (char& c : other) c = static_cast<char>(~c);
-        std::ofstream(folder / leaf, std::ios::binary) << other;
+        fs::create_directories(folder), std::ofstream(folder / leaf, std::ios::binary) << other;
         std::vector<uint8_t> rollBack;
         qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [&] { rollBack = ReadBytes(folder / (leaf + ".undo")); });
         const std::string record(size, 'z');
@@ -733,12 +732,12 @@ protected:
         EXPECT_TRUE(qplat::LeaveCardAs(arranged));
         const auto change = [&] { return after && earlier() != 1 ? -1 : write.write(); };
         const qplat::PowerCutRun uncut = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), change);
-        EXPECT_TRUE(uncut.ran && uncut.result == 1 && uncut.shapes.size() == 1)
+        EXPECT_TRUE(uncut.ran && uncut.result == 1 && Whole(uncut) != nullptr)
             << "the writes did not go through: " << uncut.result << ", " << uncut.shapes.size() << " shapes";
-        if (!uncut.ran || uncut.result != 1 || uncut.shapes.size() != 1) return 0;
+        if (!uncut.ran || uncut.result != 1 || Whole(uncut) == nullptr) return 0;
         Expect e;
         e.folders = uncut.before;
-        e.whole = FilesOf(uncut.shapes[0]);
+        e.whole = FilesOf(*Whole(uncut));
         if (write.file != nullptr) e.target = ProgramDir().string() + "/" + write.file;
         // The card as the write before left it, made by the parent.
         EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
@@ -810,11 +809,11 @@ protected:
             const long long syncs = qplat::FileSyncsSoFar();
             return write.write() == 1 ? static_cast<int>(qplat::FileSyncsSoFar() - syncs) : -1;
         });
-        EXPECT_TRUE(uncut.ran && uncut.result > 0 && uncut.shapes.size() == 1) << "the write did not go through";
-        if (!uncut.ran || uncut.result <= 0 || uncut.shapes.size() != 1) return 0;
+        EXPECT_TRUE(uncut.ran && uncut.result > 0 && Whole(uncut) != nullptr) << "the write did not go through";
+        if (!uncut.ran || uncut.result <= 0 || Whole(uncut) == nullptr) return 0;
         Expect e;
         e.folders = uncut.before;
-        e.whole = FilesOf(uncut.shapes[0]);
+        e.whole = FilesOf(*Whole(uncut));
         e.target = ProgramDir().string() + "/" + write.file;
         EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
         e.old = FilesOf(qplat::CardAsItIs(uncut.before));

@@ -173,10 +173,9 @@ TEST_F(ProgramRun, ASecondCopyOnTheSameRootEndsAtOnceWithZero)
 
 // A save of both wheels of an axle killed half-way leaves the journal with
 // one wheel's new record and the other's old one; the next start puts both
-// back as they were before the save, also where a PC renamed the journal
-// together with its roll-back. The same-named roll-back of another card's
-// cut-off save, copied in beside a journal of two records of its own, goes
-// and leaves the journal byte for byte, with no copy set aside.
+// back as they were, also where a PC renamed the journal with its roll-back.
+// Another card's same-named roll-back, copied in beside a journal of two
+// records of its own, goes, the journal byte for byte, no copy set aside.
 TEST_F(ProgramRun, TheNextStartUndoesAnAxleSaveKilledHalfWay)
 {
     const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\J.qav");
@@ -186,7 +185,6 @@ TEST_F(ProgramRun, TheNextStartUndoesAnAxleSaveKilledHalfWay)
     fs::rename(journal, renamed);
     fs::rename(journal.string() + ".undo", renamed.string() + ".undo");
     // Another card's journal "J": one record, a wheel appended half-way.
-    const fs::path other = root.Host(u"\\SDMMC\\Autorun\\DB\\Other.qav");
     const std::string ownTwo = before.substr(0, 2 * sizeof(QavJournalRecord));
     std::ofstream(journal, std::ios::binary) << std::string(sizeof(QavJournalRecord), '\x61');
     ASSERT_TRUE(qtest::CutOffSave(journal, [] {
@@ -194,9 +192,7 @@ TEST_F(ProgramRun, TheNextStartUndoesAnAxleSaveKilledHalfWay)
         std::memset(&wheel, 0x62, sizeof wheel);
         CDBJournalQav().Append(u"J", &wheel);
     }));
-    fs::rename(journal.string() + ".undo", other.string() + ".undo");
     std::ofstream(journal, std::ios::binary | std::ios::trunc) << ownTwo;
-    fs::rename(other.string() + ".undo", journal.string() + ".undo");
     ASSERT_EQ(Run("quit\n"), 0);
     EXPECT_TRUE(qtest::HostFileBytes(renamed) == before) << "both wheels as they were";
     EXPECT_TRUE(qtest::HostFileBytes(journal) == ownTwo) << "the journal kept byte for byte";
