@@ -260,7 +260,7 @@ TEST_F(JournalRollBackTest, ARollBackOfTheProgramsBeforeIsAppliedOnlyWhereItsByt
             EXPECT_EQ(before, ReadBytes(Journal())) << "applied";
         }
         auto own = before;  // an append's roll-back over a fourth record of the journal's own
-        std::copy(before.begin(), before.begin() + size, own.begin() + whole), own.resize(whole + size);
+        own.resize(whole + size), std::copy(before.begin(), before.begin() + size, own.begin() + whole);
         ExpectRemovedWithoutHarm(own, rollBack(whole, whole + size, whole, 0));
         EXPECT_FALSE(Exists(Found())) << "nothing set aside";
     }
@@ -479,7 +479,7 @@ const PowerCutWrite kPowerCutWrites[] = {
      },
      [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
      [] { return CDBJournalQav().Append(u"J", Wheel(5).get()); }},
-    {"FirstWheelAppended", "DB/J.qav", 300, Nothing, [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
+    {"FirstWheelAppended", "DB/J.qav", 290, Nothing, [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
      [] { return CDBJournalQav().Append(u"K", Wheel(5).get()); }},
     {"OneWheelAppendedAtAWholeRecordLength", "DB/J.qav", 161, ThreeWheels,
      [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
