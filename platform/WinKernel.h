@@ -336,6 +336,11 @@ std::u16string SetAsideName(const std::u16string& devicePath, std::u16string_vie
 void SetModuleDevicePath(const std::u16string& devicePath);
 std::u16string ModuleDevicePath();
 
+// DeleteFileW without the sync of the file's folder: a power cut may still
+// bring the file back, until the next change of that folder syncs it. For a
+// file whose return the caller can tell from its content and does no harm.
+BOOL DeleteFileLeavingFolder(LPCWSTR name);
+
 // ---- whole-file rewrite
 // Replaces the file with the bytes given, or leaves it untouched: the bytes go
 // to a temporary file in the same folder, which is flushed and renamed over the

@@ -242,6 +242,16 @@ bool CFixedRecordFile::AddRanges(CRollBack* rollBack, const Change* changes, int
                                  const std::vector<BYTE>& appended, unsigned long long size)
 {
     std::vector<BYTE> old(m_recordSize);
+    // The last whole record the group leaves as it is proves whose the
+    // roll-back is: one more record read, however long the file.
+    for (unsigned long long k = size / m_recordSize; k-- > 0;) {
+        bool written = false;
+        for (int i = 0; i < n; ++i) written = written || static_cast<unsigned long long>(changes[i].index) == k;
+        if (written) continue;
+        if (!SeekByte(k * m_recordSize) || !ReadBytes(old.data(), m_recordSize)) return false;
+        rollBack->Proves(k * m_recordSize, old.data(), m_recordSize);
+        break;
+    }
     for (int i = 0; i < n; ++i) {
         if (changes[i].index == kAppend) continue;
         const unsigned long long offset = static_cast<unsigned long long>(changes[i].index) * m_recordSize;
@@ -321,12 +331,7 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
     }
     const bool whole = WriteChanges(changes, kept, appended, end);
     Close();
-    if (whole) {
-        // Gone, only its folder not yet kept by the card: the group stands.
-        const int removed = rollBack.Remove();
-        m_unconfirmed = removed < 0;
-        if (removed != 0) return 1;
-    }
+    if (whole && rollBack.Remove()) return 1;
     UndoFailedGroup(path, &rollBack);
     return 0;
 }

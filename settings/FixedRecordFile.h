@@ -108,21 +108,23 @@ public:
     // Writes up to kMaxGroup changes as one: a kill or a power cut at any
     // point leaves the file with all of them, or with none once
     // RollBackCutOff has run (the program runs it at start, and every write
-    // runs it first). Before the first byte of the file changes, its length
-    // and every range the changes write, before and after, are stored and
-    // flushed in its roll-back file, "<file>.undo" beside it, which goes
-    // once the changes are flushed. A record given twice is written once,
+    // runs it first). Before the first byte of the file changes, its length,
+    // the last whole record it leaves as it is (the proof of whose file the
+    // roll-back is), and every range the changes write, before and after,
+    // are stored and flushed in its roll-back file, "<file>.undo" beside it,
+    // which goes once the changes are flushed: three syncs in all (the
+    // roll-back, its folder, the file), the deletion left for the next
+    // change of the folder to sync. A record given twice is written once,
     // with its last change. The appends go after the last whole record
     // (taking over a torn tail), in their order, as one write. A missing
     // file is created for a group of appends alone; a group with a replace
     // needs the file and every index within its whole records (0 otherwise,
     // nothing written); the file is made only once the roll-back is stored,
-    // and removed again where the group fails. With `expectedCount` not negative the file must hold
-    // that many whole records (a group made while a record was found
-    // missing: it must not have come meanwhile). When a change cannot be
-    // written (a full card) the group is undone at once. 1 when all were
-    // written; where the card did not confirm the roll-back's removal,
-    // LastUnconfirmed tells.
+    // and removed again where the group fails. With `expectedCount` not
+    // negative the file must hold that many whole records (a group made
+    // while a record was found missing: it must not have come meanwhile).
+    // When a change cannot be written (a full card) the group is undone at
+    // once. 1 when all were written.
     int WriteGroup(LPCWSTR path, const Change* changes, int n, int expectedCount = -1);
 
     // Undoes a group that was cut off, from the file's roll-back file, which
@@ -165,8 +167,8 @@ public:
     // first (see CRollBack::Graver).
     static Refusal Graver(Refusal a, Refusal b);
     // Whether the last writing operation was made (its result 1) but the
-    // card did not confirm its last step (a group's roll-back removed, a
-    // file deleted), so that a power cut could still undo it.
+    // card did not confirm its last step (a file deleted), so that a power
+    // cut could still undo it.
     bool LastUnconfirmed() const { return m_unconfirmed; }
 
     // Deletes the file, its pending roll-back settled first. 1 when the file

@@ -24,19 +24,29 @@ constexpr unsigned long long kMaxChunk = 0x40000000ull;
 //   16  u64      length of the file before the group
 //   24  u64      its length once the group is written
 //   32  u32      flags (kMakesFile, kFailed)
-//   36  u32      length of its file's name, in 16-bit units (1 to kMaxName)
-//   40           that name as the card spells it, UTF-16
+//   36  u32      length of the proof: 0, or the record size
+//   40  u64      offset of the proof
+//   48  u64      FNV-1a (64 bits) of the proof's bytes
+//   56  u32      length of its file's name, in 16-bit units (1 to kMaxName)
+//   60           that name as the card spells it, UTF-16
 //   ...          the ranges: u64 offset, u32 length, u32 old count, the
 //                old bytes (old count of them), the new bytes (length)
 //   end u32      FNV-1a of every byte before it
 // A range's old bytes are the file's before the group; where it runs past
-// the old end (the appends) it has fewer old bytes than new ones. A roll-back
-// of the program before (kMagicUnnamed) has neither flags nor a name: its
-// ranges start at 32.
-constexpr BYTE kMagic[8] = {'R', 'E', 'C', 'U', 'N', 'D', 'O', '3'};
+// the old end (the appends) it has fewer old bytes than new ones. The proof
+// is the last whole record of the file before the group that the group does
+// not write (none where it writes them all): what the file held outside the
+// ranges, so that a same-named roll-back of another save, another card's,
+// is told from this file's. Roll-backs of the programs before carry no
+// proof: kMagicNamed has the flags at 32 and the name's length at 36, its
+// name at 40; kMagicUnnamed has neither flags nor a name, its ranges start
+// at 32.
+constexpr BYTE kMagic[8] = {'R', 'E', 'C', 'U', 'N', 'D', 'O', '4'};
+constexpr BYTE kMagicNamed[8] = {'R', 'E', 'C', 'U', 'N', 'D', 'O', '3'};
 constexpr BYTE kMagicUnnamed[8] = {'R', 'E', 'C', 'U', 'N', 'D', 'O', '2'};
 constexpr size_t kHeadUnnamed = 32;
-constexpr size_t kHead = 40;
+constexpr size_t kHeadNamed = 40;
+constexpr size_t kHead = 60;
 constexpr size_t kMaxName = MAX_PATH;
 constexpr size_t kRangeHead = 16;
 constexpr size_t kChecksumBytes = 4;
@@ -64,6 +74,13 @@ uint32_t Checksum(const BYTE* bytes, size_t size)
     return h;
 }
 
+uint64_t ProofOf(const BYTE* bytes, size_t size)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
 struct Range {
     unsigned long long offset;
     DWORD length;
@@ -76,7 +93,11 @@ struct Parsed {
     unsigned long long oldLength = 0;
     unsigned long long newLength = 0;
     DWORD flags = 0;
-    std::u16string name;  // empty in a roll-back of the program before
+    bool old = false;     // of a program before, with no proof
+    std::u16string name;  // empty in a roll-back of the program before that
+    unsigned long long proofOffset = 0;
+    DWORD proofLength = 0;  // 0: no record of the file before was left unwritten
+    uint64_t proof = 0;
     int count = 0;
     Range ranges[CRollBack::kMaxRanges] = {};
 };
@@ -86,10 +107,12 @@ struct Parsed {
 bool Parse(const std::vector<BYTE>& bytes, DWORD recordSize, Parsed* out)
 {
     const size_t size = bytes.size();
-    if (size < kHeadUnnamed + kChecksumBytes || size > CRollBack::MaxSize(recordSize)) return false;
+    if (recordSize == 0 || size < kHeadUnnamed + kChecksumBytes || size > CRollBack::MaxSize(recordSize)) return false;
     const BYTE* b = bytes.data();
-    const bool named = std::memcmp(b, kMagic, sizeof kMagic) == 0;
+    const bool proven = std::memcmp(b, kMagic, sizeof kMagic) == 0;
+    const bool named = proven || std::memcmp(b, kMagicNamed, sizeof kMagicNamed) == 0;
     if (!named && std::memcmp(b, kMagicUnnamed, sizeof kMagicUnnamed) != 0) return false;
+    out->old = !proven;
     if (GetLE(b + size - kChecksumBytes, 4) != Checksum(b, size - kChecksumBytes)) return false;
     if (GetLE(b + 8, 4) != recordSize) return false;
     const unsigned long long count = GetLE(b + 12, 4);
@@ -101,14 +124,25 @@ bool Parse(const std::vector<BYTE>& bytes, DWORD recordSize, Parsed* out)
         return false;
     size_t at = kHeadUnnamed;
     if (named) {
-        if (size < kHead + kChecksumBytes) return false;
+        const size_t head = proven ? kHead : kHeadNamed;
+        if (size < head + kChecksumBytes) return false;
         out->flags = static_cast<DWORD>(GetLE(b + 32, 4));
-        const size_t name = static_cast<size_t>(GetLE(b + 36, 4));
-        at = kHead + 2 * name;
+        if (proven) {
+            out->proofLength = static_cast<DWORD>(GetLE(b + 36, 4));
+            out->proofOffset = GetLE(b + 40, 8);
+            out->proof = GetLE(b + 48, 8);
+            // One whole record of the file before the group, if any.
+            if ((out->proofLength != 0 && out->proofLength != recordSize) ||
+                out->proofOffset % recordSize != 0 || out->proofOffset > out->oldLength ||
+                out->proofLength > out->oldLength - out->proofOffset)
+                return false;
+        }
+        const size_t name = static_cast<size_t>(GetLE(b + head - 4, 4));
+        at = head + 2 * name;
         if ((out->flags & ~(kMakesFile | kFailed)) != 0 || name == 0 || name > kMaxName ||
             at > size - kChecksumBytes)
             return false;
-        for (size_t k = 0; k < name; ++k) out->name.push_back(static_cast<char16_t>(GetLE(b + kHead + 2 * k, 2)));
+        for (size_t k = 0; k < name; ++k) out->name.push_back(static_cast<char16_t>(GetLE(b + head + 2 * k, 2)));
         // A file the group made was empty before it.
         if ((out->flags & kMakesFile) != 0 && out->oldLength != 0) return false;
     }
@@ -139,6 +173,10 @@ bool Parse(const std::vector<BYTE>& bytes, DWORD recordSize, Parsed* out)
             const Range& o = out->ranges[k];
             if (r.offset < o.offset + o.length && o.offset < r.offset + r.length) return false;
         }
+        // The proof is of bytes the group leaves as they were.
+        if (out->proofLength > 0 && r.offset < out->proofOffset + out->proofLength &&
+            out->proofOffset < r.offset + r.length)
+            return false;
     }
     return at == end && grownCovered;
 }
@@ -278,6 +316,18 @@ State StateOf(HANDLE file, const Parsed& undo, Found* found)
     return State::LeftByGroup;
 }
 
+// Whether the file still holds the record the roll-back proves it by: 1 it
+// does, 0 it does not (another file's roll-back), -1 it cannot be read.
+int HoldsProof(HANDLE file, const Parsed& undo)
+{
+    const long long held = filebytes::Size(file);
+    if (held < 0) return -1;
+    if (static_cast<unsigned long long>(held) < undo.proofOffset + undo.proofLength) return 0;
+    std::vector<BYTE> bytes(undo.proofLength);
+    if (!filebytes::SeekTo(file, undo.proofOffset) || !filebytes::Read(file, bytes.data(), bytes.size())) return -1;
+    return ProofOf(bytes.data(), bytes.size()) == undo.proof ? 1 : 0;
+}
+
 // Puts the file back as it was before the group: the cut first, which needs
 // no room on the card, then the old bytes.
 bool PutBack(HANDLE file, const Parsed& undo)
@@ -368,10 +418,6 @@ CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& f
     if (read < 0 || !Parse(bytes, recordSize, &undo))
         return drop("damaged or not a roll-back of this file's records: removed without applying it");
     if (file.empty() || !IsFile(file.c_str())) return drop("a roll-back of a file that is gone: removed");
-    std::u16string folder, leaf;
-    SplitPath(file, &folder, &leaf);
-    if (!undo.name.empty() && !qplat::SameFileName(undo.name, leaf))
-        return drop("a roll-back of another file put under this one's name: removed without applying it");
     // Its writer told the operator the group failed, and could not undo it.
     undoWhole = undoWhole || (undo.flags & kFailed) != 0;
     const bool made = (undo.flags & kMakesFile) != 0;
@@ -379,14 +425,28 @@ CRollBack::Pending SettleOne(const std::u16string& path, const std::u16string& f
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE)
         return stuck(Pending::Failing, "its file cannot be read, so its cut-off save cannot be undone");
+    // What the file held outside the group tells whose it is, whatever the
+    // names (a journal renamed with its roll-back on a PC stays its own);
+    // only where the group wrote every record of it does the name tell.
     Found found;
-    const State state = StateOf(held, undo, &found);
+    const int proof = undo.proofLength > 0 ? HoldsProof(held, undo) : 2;
+    const State state = proof < 0 ? State::Unreadable : StateOf(held, undo, &found);
     CloseHandle(held);
     if (state == State::Unreadable)
         return stuck(Pending::Failing, "its file cannot be read, so its cut-off save cannot be undone");
+    std::u16string folder, leaf;
+    SplitPath(file, &folder, &leaf);
+    if (proof == 0 || (proof == 2 && !undo.name.empty() && !qplat::SameFileName(undo.name, leaf)))
+        return drop("a roll-back of another file or another save put under this one's name: removed without "
+                    "applying it, the file kept as it is");
     if (state == State::Other)
         return drop("the file is not one its cut-off save could have left (changed or replaced since): "
                     "removed without applying it, the file kept as it is");
+    // A roll-back of a program before holds nothing of the file outside its
+    // group: it is applied only where it changes no byte but its group's.
+    if (undo.old && found.foreignGrowth)
+        return drop("a roll-back of a program before, over bytes it cannot prove its save's: removed without "
+                    "applying it, the file kept as it is");
     if (found.atOld && made) {
         // Empty, as before the group made it: it goes with its roll-back.
         const DWORD error = DeleteMade(file);
@@ -527,6 +587,13 @@ CRollBack::CRollBack(DWORD recordSize, unsigned long long oldLength, unsigned lo
 {
 }
 
+void CRollBack::Proves(unsigned long long offset, const BYTE* bytes, DWORD count)
+{
+    m_proofOffset = offset;
+    m_proofLength = count;
+    m_proof = ProofOf(bytes, count);
+}
+
 void CRollBack::AddRange(unsigned long long offset, const BYTE* oldBytes, DWORD oldCount, const BYTE* newBytes,
                          DWORD length)
 {
@@ -548,6 +615,9 @@ bool CRollBack::Store(const std::u16string& path, bool fresh)
     PutLE(whole, m_oldLength, 8);
     PutLE(whole, m_newLength, 8);
     PutLE(whole, m_flags, 4);
+    PutLE(whole, m_proofLength, 4);
+    PutLE(whole, m_proofOffset, 8);
+    PutLE(whole, m_proof, 8);
     PutLE(whole, m_name.size(), 4);
     for (char16_t c : m_name) PutLE(whole, c, 2);
     whole.insert(whole.end(), m_ranges.begin(), m_ranges.end());
@@ -595,13 +665,14 @@ bool CRollBack::MarkFailed()
     return Store(m_path, false);
 }
 
-int CRollBack::Remove()
+bool CRollBack::Remove()
 {
-    if (m_path.empty()) return 0;
-    if (DeleteFileW(m_path.c_str())) return 1;
-    const DWORD error = GetLastError();
-    if (error == ERROR_CHANGE_NOT_CONFIRMED) return -1;
-    return IsGoneError(error) ? 1 : 0;
+    if (m_path.empty()) return false;
+    // Its folder is not synced: a deletion a power cut takes back brings
+    // back this roll-back beside its file, flushed whole at the group's new
+    // state, which the start then keeps; and the next roll-back renamed into
+    // that folder, before any byte of the file changes again, syncs it.
+    return qplat::DeleteFileLeavingFolder(m_path.c_str()) || IsGoneError(GetLastError());
 }
 
 CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize, bool undoWhole, bool* undone)

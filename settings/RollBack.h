@@ -1,7 +1,11 @@
 // The roll-back file of a group of record changes: "<file>.undo" beside the
 // record file, written aside, flushed and renamed to its name with its folder
 // flushed before the first byte of the file changes, and removed once the
-// group is flushed. The name so only ever names whole bytes of the last save
+// group is flushed, its folder left for the next change of it to sync: a
+// deletion a power cut takes back returns this roll-back beside a file
+// already flushed whole at its group's new state, which the start keeps,
+// and the next roll-back renamed into the folder, before the file changes
+// again, syncs the deletion with it. The name so only ever names whole bytes of the last save
 // of that file: never the blocks of an earlier roll-back that a cut left
 // unwritten, which would read as a valid one of a save long done. While one is
 // pending the file is in an unknown state between before and after the
@@ -16,17 +20,32 @@
 // cut can keep the file's new length without the blocks it covers, which
 // then read as zeros or as stale card data, and the cut takes it all off.
 // Where the growth holds bytes that are neither the group's nor zeros (stale
-// data, or a file put in that nothing inside the old length tells apart), a
-// copy of the file as found is kept first, "<file>.found" (".found2", ...,
-// never over an earlier one), named on standard error. Any other file (a
-// journal copied over it, one of another card) keeps every byte, and the
-// roll-back goes with a line on standard error that names it.
+// data, or a file put in that nothing before the group tells apart), a copy
+// of the file as found is kept first, "<file>.found" (".found2", ..., never
+// over an earlier one), named on standard error. Any other file (a journal
+// copied over it, one of another card) keeps every byte, and the roll-back
+// goes with a line on standard error that names it.
+//
+// It carries the proof of the file it was written over: the last whole
+// record the group leaves as it is (its place and a 64-bit checksum). A
+// file that does not hold it there is another's (the same-named journal of
+// another card, or this one's roll-back of another save, copied in): the
+// roll-back goes unapplied, whatever the growth holds. A file that holds it
+// is its own, whatever the names: a journal renamed on a PC together with
+// its roll-back is put back. Only where the group writes every record of
+// the file before it (a first save) is there nothing to prove: the name
+// then tells, and the growth of another card's journal of that name cannot
+// be told from stale card data (it is kept as found). A roll-back of the
+// programs before ("RECUNDO2", "RECUNDO3") carries no proof: it is applied
+// only where it changes no byte but its own group's (a range's old or new
+// bytes, the growth's new bytes or zeros), else it goes unapplied.
 //
 // Names are matched as the card spells them: a roll-back belongs to the file
 // of exactly its name less ".undo", or to the one file whose name differs
 // from that only in letter case. Where two such files could own it, nothing
-// is touched and it stays pending. It names its file inside too: one of
-// another file put under the name (a PC's copy) is removed unapplied.
+// is touched and it stays pending. It names its file inside too, which
+// tells where there is no proof: one of another file put under the name (a
+// PC's copy) is then removed unapplied.
 //
 // A group that made its file says so: undone, the file goes with it, so a
 // cut first save leaves no empty file. A group its writer failed and could
@@ -82,6 +101,9 @@ public:
     // `makesFile`, the file is missing and the group makes it.
     CRollBack(DWORD recordSize, unsigned long long oldLength, unsigned long long newLength, bool makesFile = false);
 
+    // The proof that the roll-back is its file's: the file's last whole
+    // record (`count` bytes at `offset`) that the group does not write.
+    void Proves(unsigned long long offset, const BYTE* bytes, DWORD count);
     // A range the group writes: `length` new bytes at `offset`, of which the
     // first `oldCount` overwrite bytes the file holds now (the rest lie past
     // its end). Ranges must not overlap.
@@ -97,10 +119,9 @@ public:
     // undone whole, for a writer that could not undo it at once. False when
     // the mark could not be stored.
     bool MarkFailed();
-    // Removes the roll-back Write stored, once its group is flushed: 1 gone,
-    // 0 still there; -1 gone, but the card did not confirm its folder, so a
-    // power cut could still bring it back.
-    int Remove();
+    // Removes the roll-back Write stored, once its group is flushed: false
+    // while it is still there. Its folder is left to the next change of it.
+    bool Remove();
 
     // Settles a pending roll-back of `file` (of `recordSize`-byte records),
     // and with it those of files whose names differ from its only in letter
@@ -126,6 +147,9 @@ private:
     unsigned long long m_oldLength;
     unsigned long long m_newLength;
     DWORD m_flags;
+    unsigned long long m_proofOffset = 0;
+    DWORD m_proofLength = 0;
+    unsigned long long m_proof = 0;
     std::vector<BYTE> m_ranges;  // as stored, one after another
     int m_rangeCount = 0;
     std::u16string m_name;  // of its file, as the card spells it

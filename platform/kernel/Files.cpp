@@ -1120,7 +1120,9 @@ BOOL FlushFileBuffers(HANDLE file)
     return OnFileObject(file, FALSE, [&](KernelObject& object) { return object.Flush(); });
 }
 
-BOOL DeleteFileW(LPCWSTR name)
+namespace {
+
+BOOL DeleteFileSynced(LPCWSTR name, bool syncFolder)
 {
     ResolvedPath r;
     if (!ResolveArg(name, r))
@@ -1150,13 +1152,24 @@ BOOL DeleteFileW(LPCWSTR name)
     if (known)
         t.newFileFolders.erase(id);
     // A deletion that is undone by a power cut could bring back a file whose
-    // going the caller relies on (a journal's roll-back): not done before its
-    // folder is synced.
-    if (!SyncFolder(r.parent)) {
+    // going the caller relies on: not done before its folder is synced.
+    if (syncFolder && !SyncFolder(r.parent)) {
         SetLastError(ERROR_CHANGE_NOT_CONFIRMED);
         return FALSE;
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL DeleteFileW(LPCWSTR name)
+{
+    return DeleteFileSynced(name, true);
+}
+
+BOOL qplat::DeleteFileLeavingFolder(LPCWSTR name)
+{
+    return DeleteFileSynced(name, false);
 }
 
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)

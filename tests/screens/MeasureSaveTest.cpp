@@ -475,16 +475,17 @@ TEST_F(WheelSetGaugeSave, AJournalChangedWhileTheReplaceQuestionIsUpKeepsEveryBy
     }
 }
 
-// The card fails at each sync an axle's save makes, one after another. A
-// save whose records the journal holds but whose last step the card did not
-// confirm counts as stored and tells the operator to check the card; any
-// other failure is said as one and counts as nothing stored.
+// The card fails at each sync an axle's save makes and every one after it:
+// each failure is said and counts as nothing stored (the next start undoes
+// it); where the journal's flush failed and neither its undo nor its mark
+// could be stored, the save may be stored (50140), never a plain failure.
 TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
 {
     AppendQav(*Position(u"W5", u"0"));
     const std::string before = JournalBytes(u"qav");
-    int unconfirmed = 0;
-    for (long long syncs = 0;; ++syncs) {
+    int mayBeStored = 0;
+    long long syncs = 0;
+    for (;; ++syncs) {
         SCOPED_TRACE(syncs);
         ASSERT_LT(syncs, 20) << "the save never went through";
         // The card as it was: a save the failing card kept from undoing
@@ -505,18 +506,17 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
             break;
         }
         ASSERT_EQ(texts.size(), 1u) << "the fault is said";
-        if (result == 1) {
-            ++unconfirmed;
-            EXPECT_EQ(texts[0], qtest::LanguageText(SCREEN_NOT_CONFIRMED));
-            EXPECT_EQ(QavJournal().size(), 3u);
-        } else {
-            EXPECT_EQ(result, 0);
-            EXPECT_NE(texts[0], qtest::LanguageText(SCREEN_NOT_CONFIRMED));
-            EXPECT_TRUE(JournalBytes(u"qav") == before) << "nothing stored";
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(texts[0], qtest::LanguageText(SCREEN_NOT_CONFIRMED));
+        if (texts[0] == qtest::LanguageText(50140)) {
+            ++mayBeStored;
+            EXPECT_EQ(OutcomeToldAs(WriteOutcome::MayBeStored), MESSAGE_WARNING);
         }
+        EXPECT_EQ(0, RollBackCutOffJournalSaves());
+        EXPECT_TRUE(JournalBytes(u"qav") == before) << "nothing stored";
     }
-    // The roll-back's removal, the last of the syncs, was not confirmed once.
-    EXPECT_EQ(unconfirmed, 1);
+    EXPECT_EQ(syncs, 3) << "a save's syncs: its roll-back, the roll-back's folder, the journal";
+    EXPECT_EQ(mayBeStored, 1) << "the journal's flush failed, and everything after it";
 }
 
 // The card fills up at every point of a replaced axle's save whose other

@@ -147,42 +147,40 @@ TEST_F(FixedRecordFileTest, ReplaceRecordWritesOnlyThatRecord)
     EXPECT_EQ(expected, ReadBytes(Host()));
 }
 
-// A group's roll-back removed, only its folder not confirmed by the card
-// (the sync fails): the group stands, written and flushed, and says so; at a
-// failed sync before, the group is undone.
-TEST_F(FixedRecordFileTest, AGroupStandsWhenItsRollBacksRemovalIsNotConfirmed)
+// A save's durable steps: three syncs (the roll-back, its folder, the file),
+// one rename, one deletion (its folder synced by the next change of it). A
+// failed sync fails the group, undone: none is done but unconfirmed.
+TEST_F(FixedRecordFileTest, AGroupTakesThreeSyncsAndFailsAtEachOfThem)
 {
     const auto before = Pattern(2 * kSize + 30, 20);
     const auto a = Pattern(kSize, 21);
     const auto b = Pattern(kSize, 22);
     const void* records[2] = {a.data(), b.data()};
-    auto after = before;
-    after.resize(2 * kSize);
-    after.insert(after.end(), a.begin(), a.end());
-    after.insert(after.end(), b.begin(), b.end());
-    bool unconfirmed = false;
-    for (long long syncs = 0;; ++syncs) {
-        SCOPED_TRACE(syncs);
-        ASSERT_LT(syncs, 10) << "the group never went through";
-        WriteBytes(Host(), before);
-        qplat::FailFileSyncsAfter(syncs);
-        const int written = file_.AppendAll(kPath, records, 2);
-        const bool told = file_.LastUnconfirmed();
-        qplat::FailFileSyncsAfter(-1);
-        if (written == 1) {
-            EXPECT_EQ(after, ReadBytes(Host()));
-            EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo"));
-            if (!told) break;
-            unconfirmed = true;
-            ASSERT_EQ(1, file_.Append(kPath, a.data()));
-            EXPECT_FALSE(file_.LastUnconfirmed()) << "told of the last write only";
-        } else {
-            EXPECT_FALSE(told);
+    const std::function<int()> saves[] = {[&] { return file_.Append(kPath, a.data()); },
+                                          [&] { return file_.ReplaceRecord(kPath, a.data(), 1); },
+                                          [&] { return file_.AppendAll(kPath, records, 2); }};
+    for (const auto& save : saves) {
+        for (long long syncs = 0;; ++syncs) {
+            SCOPED_TRACE(syncs);
+            ASSERT_LT(syncs, 10) << "the group never went through";
+            WriteBytes(Host(), before);
+            qplat::FailFileSyncsAfter(syncs);
+            const qplat::CardSteps first = qplat::CardStepsSoFar();
+            const int written = save();
+            const qplat::CardSteps last = qplat::CardStepsSoFar();
+            qplat::FailFileSyncsAfter(-1);
+            EXPECT_FALSE(file_.LastUnconfirmed());
+            if (written == 1) {
+                EXPECT_EQ(3, syncs) << "a failed sync tells the group failed";
+                EXPECT_EQ((std::vector<long long>{3, 1, 1}), (std::vector<long long>{last.syncs - first.syncs,
+                          last.renames - first.renames, last.unlinks - first.unlinks})) << "syncs, renames, deletions";
+                EXPECT_FALSE(Exists(ProgramDir() / "Test.rec.undo"));
+                break;
+            }
             ASSERT_EQ(1, file_.RollBackCutOff(kPath));
             EXPECT_EQ(before, ReadBytes(Host())) << "a group that failed is undone";
         }
     }
-    EXPECT_TRUE(unconfirmed);
 
     // A removal refused for another cause than the file's absence (here a
     // link leading out of the root in its place) leaves the roll-back
@@ -194,7 +192,7 @@ TEST_F(FixedRecordFileTest, AGroupStandsWhenItsRollBacksRemovalIsNotConfirmed)
     WriteBytes(outside, {7});
     std::filesystem::remove(ProgramDir() / "Test.rec.undo");
     std::filesystem::create_symlink(outside, ProgramDir() / "Test.rec.undo");
-    EXPECT_EQ(0, rollBack.Remove());
+    EXPECT_FALSE(rollBack.Remove());
     EXPECT_EQ(std::vector<uint8_t>{7}, ReadBytes(outside));
     std::filesystem::remove(outside);
 }

@@ -28,6 +28,7 @@
 #include "settings/DBJournal_Qod.h"
 #include "settings/Language.h"
 #include "settings/ParamFile.h"
+#include "settings/StoredModels.h"
 #include "tests/support/CutOffSave.h"
 
 namespace {
@@ -183,15 +184,24 @@ TEST_F(JournalRollBackTest, ARollBackOfABadShapeIsRefusedWithoutHarm)
     fs::remove(DbDir() / "D.qod.undo");
     ExpectRemovedWithoutHarm(torn, discRollBack);
 
-    // Whole, of this record size, over a journal in a state its save could
-    // have left, but another journal's (a PC's copy put under the name).
-    WriteBytes(DbDir() / "K.qav", clean);
+    // Whole, of this record size, of another journal that differs only in
+    // the record its save did not write: over this journal, in a state that
+    // save could have left, it goes unapplied; over that journal's own bytes
+    // (renamed to this name with its roll-back on a PC) it is applied.
+    auto otherMiddle = OfAnotherCard(clean);
+    std::copy(clean.begin(), clean.begin() + sizeof(QavJournalRecord), otherMiddle.begin());
+    std::copy(clean.begin() + 2 * sizeof(QavJournalRecord), clean.end(), otherMiddle.begin() + 2 * sizeof(QavJournalRecord));
+    WriteBytes(DbDir() / "K.qav", otherMiddle);
     ASSERT_TRUE(CutOff(DbDir() / "K.qav", [] {
         CDBJournalQav().ReplacePair(u"K", QavRecord(8).get(), 0, QavRecord(9).get(), 2);
     }));
     const auto otherRollBack = ReadBytes(DbDir() / "K.qav.undo");
     fs::remove(DbDir() / "K.qav.undo");
-    ExpectRemovedWithoutHarm(ReadBytes(DbDir() / "K.qav"), otherRollBack);
+    ExpectRemovedWithoutHarm(torn, otherRollBack);
+    WriteBytes(Journal(), ReadBytes(DbDir() / "K.qav"));
+    WriteBytes(RollBack(), otherRollBack);
+    EXPECT_EQ(1, CDBJournalQav().RollBackCutOff(u"J"));
+    EXPECT_EQ(otherMiddle, ReadBytes(Journal()));
 
     // Whole and this journal's, but the journal has grown past what the cut
     // pair save could have left: a record appended since. Its old bytes would
@@ -212,6 +222,48 @@ TEST_F(JournalRollBackTest, ARollBackOfABadShapeIsRefusedWithoutHarm)
     WriteBytes(RollBack(), valid);
     EXPECT_EQ(1, CDBJournalQav().RollBackCutOff(u"J"));
     EXPECT_EQ(clean, ReadBytes(Journal()));
+}
+
+// Roll-backs of the programs before ("RECUNDO2", "RECUNDO3" with flags and a
+// name) carry nothing of the journal outside their ranges: applied where every
+// byte they change is their save's (a replaced record torn, growth of their
+// bytes or zeros), removed leaving the journal where it is a record of its own.
+TEST_F(JournalRollBackTest, ARollBackOfTheProgramsBeforeIsAppliedOnlyWhereItsBytesProveIt)
+{
+    MakeJournal();
+    const auto before = ReadBytes(Journal());
+    const size_t size = sizeof(QavJournalRecord), whole = 3 * size;
+    const auto wheel = QavRecord(8);
+    const uint8_t* written = reinterpret_cast<const uint8_t*>(wheel.get());
+    for (const char format : {'2', '3'}) {
+        SCOPED_TRACE(format);
+        const auto rollBack = [&](uint64_t oldLength, uint64_t newLength, uint64_t offset, uint32_t oldCount) {
+            std::vector<uint8_t> b = {'R', 'E', 'C', 'U', 'N', 'D', 'O', static_cast<uint8_t>(format)};
+            const auto put = [&](uint64_t v, int n) { while (n-- > 0) b.push_back(static_cast<uint8_t>(v)), v >>= 8; };
+            put(size, 4), put(1, 4), put(oldLength, 8), put(newLength, 8);
+            for (char16_t c : format == '3' ? std::u16string(u"\0\0\5\0J.qav", 9) : u"") put(c, 2);
+            put(offset, 8), put(size, 4), put(oldCount, 4);
+            b.insert(b.end(), before.begin() + offset, before.begin() + offset + oldCount);
+            b.insert(b.end(), written, written + size);
+            uint32_t h = 2166136261u;
+            for (uint8_t x : b) h = (h ^ x) * 16777619u;
+            put(h, 4);
+            return b;
+        };
+        auto replaced = before, appended = before;  // record 1 half written; the growth half written, half zeros
+        appended.resize(whole + size, 0);
+        std::copy(written, written + size / 2, replaced.begin() + size), std::copy(written, written + size / 2, appended.begin() + whole);
+        for (const auto& [journal, undo] : {std::pair{replaced, rollBack(before.size(), before.size(), size, size)},
+                                            std::pair{appended, rollBack(before.size(), whole + size, whole, 300)}}) {
+            WriteBytes(Journal(), journal), WriteBytes(RollBack(), undo);
+            EXPECT_EQ(1, CDBJournalQav().RollBackCutOff(u"J"));
+            EXPECT_EQ(before, ReadBytes(Journal())) << "applied";
+        }
+        auto own = before;  // an append's roll-back over a fourth record of the journal's own
+        own.resize(whole + size), std::copy(before.begin(), before.begin() + size, own.begin() + whole);
+        ExpectRemovedWithoutHarm(own, rollBack(whole, whole + size, whole, 0));
+        EXPECT_FALSE(Exists(Found())) << "nothing set aside";
+    }
 }
 
 // A journal put in place of the one a pair save was cut off in (copied from
@@ -315,8 +367,9 @@ TEST_F(JournalRollBackTest, WhereNoCopyOfTheJournalAsFoundCanBeKeptNothingIsCut)
 // one or the whole new one, nothing half or stray is left, a copy of a
 // record file as found is kept exactly where a save's growth held other
 // bytes, and a write the program called done stays done. Each write is cut
-// from a synced card, as the second of two in a row, and after one whose
-// last step the card did not confirm; a record file's, also after an append
+// from a synced card, and as the second of two in a row (a group's last
+// step, its roll-back's deletion, is left for the next to sync); a record
+// file's, also after an append
 // and a replace of that record (the blocks of their roll-backs drawn into
 // this one's), and after a save of another file like it and one of its own;
 // and a group made to fail, its undo failing too, is followed by a start.
@@ -426,7 +479,7 @@ const PowerCutWrite kPowerCutWrites[] = {
      },
      [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
      [] { return CDBJournalQav().Append(u"J", Wheel(5).get()); }},
-    {"FirstWheelAppended", "DB/J.qav", 300, Nothing, [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
+    {"FirstWheelAppended", "DB/J.qav", 290, Nothing, [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
      [] { return CDBJournalQav().Append(u"K", Wheel(5).get()); }},
     {"OneWheelAppendedAtAWholeRecordLength", "DB/J.qav", 161, ThreeWheels,
      [] { return CDBJournalQav().Append(u"J", Wheel(4).get()); },
@@ -523,7 +576,6 @@ protected:
     enum class From {
         SyncedCard,
         SecondInARow,
-        AfterAnUnconfirmedSave,
         AfterAnAppendAndItsReplace,
         AfterAnotherFilesSave,
     };
@@ -573,6 +625,14 @@ protected:
         }
     }
 
+    // The writes with every change on the card: the shape with no roll-back
+    // (a group's deletion is left for the next change of its folder to sync).
+    static const qplat::CardShape* Whole(const qplat::PowerCutRun& run)
+    {
+        for (const qplat::CardShape& shape : run.shapes)
+            if ((Differences(FilesOf(shape), {}) + " ").find(".undo ") == std::string::npos) return &shape;
+        return nullptr;
+    }
     // The device path of a record file below the program folder.
     static std::u16string DevicePath(const std::string& file)
     {
@@ -599,8 +659,7 @@ protected:
     {
         const std::string file = write.file == nullptr ? "" : write.file;
         switch (from) {
-        case From::SecondInARow:
-        case From::AfterAnUnconfirmedSave: return write.first;
+        case From::SecondInARow: return write.first;
         case From::AfterAnAppendAndItsReplace:
             // A record appended and then replaced: their roll-backs are whole,
             // valid and of this file, and their blocks free.
@@ -637,40 +696,48 @@ protected:
         }
     }
 
+    // Another card's roll-back of a file of this name: an append to its file,
+    // one record shorter than this one whole and every byte other. None
+    // where a save into an empty file has nothing to prove (RollBack.h).
+    std::vector<uint8_t> ForeignRollBack(const std::string& file, const std::string& whole)
+    {
+        const DWORD size = RecordSizeOf(file);
+        if (whole.size() / size < 2) return {};
+        const std::string leaf = file.substr(file.rfind('/') + 1);
+        const fs::path folder = qplat::DeviceRoot() + "/SDMMC/Other";
+        std::string other = whole.substr(0, (whole.size() / size - 1) * size);
+        for (char& c : other) c = static_cast<char>(~c);
+        fs::create_directories(folder), std::ofstream(folder / leaf, std::ios::binary) << other;
+        std::vector<uint8_t> rollBack;
+        qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [&] { rollBack = ReadBytes(folder / (leaf + ".undo")); });
+        const std::string record(size, 'z');
+        EXPECT_EQ(1, CFixedRecordFile(size).Append((u"\\SDMMC\\Other\\" + qplat::FromUtf8(leaf)).c_str(), record.data()));
+        fs::remove_all(folder);
+        EXPECT_FALSE(rollBack.empty());
+        return rollBack;
+    }
+
     // The cuts of the write from one start; the number of shapes checked.
     int CutEveryStep(const PowerCutWrite& write, From from, const qplat::CardShape& arranged)
     {
         EXPECT_TRUE(qplat::LeaveCardAs(arranged));
         const std::function<int()> earlier = Earlier(write, from);
         const bool after = earlier != nullptr;
-        const bool unconfirmed = from == From::AfterAnUnconfirmedSave;
-        // How many durable steps and syncs the write before takes, and
-        // whether it is called done with its last sync failed.
+        // How many durable steps the write before takes.
         const auto firstRun = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), [&] {
-            const long long syncs = qplat::FileSyncsSoFar();
-            if (!after || earlier() != 1) return 0;
-            return static_cast<int>(qplat::DurableStepsSoFar() * 1000 + qplat::FileSyncsSoFar() - syncs);
+            return after && earlier() == 1 ? static_cast<int>(qplat::DurableStepsSoFar()) : 0;
         });
-        const long long firstSteps = firstRun.result / 1000;
-        const long long firstSyncs = firstRun.result % 1000;
+        const long long firstSteps = firstRun.result;
         EXPECT_EQ(after, firstRun.result > 0);
         EXPECT_TRUE(qplat::LeaveCardAs(arranged));
-        const auto change = [&] {
-            if (after) {
-                if (unconfirmed) qplat::FailFileSyncsAfter(firstSyncs - 1);
-                const int done = earlier();
-                qplat::FailFileSyncsAfter(-1);
-                if (done != 1) return -1;
-            }
-            return write.write();
-        };
+        const auto change = [&] { return after && earlier() != 1 ? -1 : write.write(); };
         const qplat::PowerCutRun uncut = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), change);
-        EXPECT_TRUE(uncut.ran && uncut.result == 1 && uncut.shapes.size() == 1)
+        EXPECT_TRUE(uncut.ran && uncut.result == 1 && Whole(uncut) != nullptr)
             << "the writes did not go through: " << uncut.result << ", " << uncut.shapes.size() << " shapes";
-        if (!uncut.ran || uncut.result != 1 || uncut.shapes.size() != 1) return 0;
+        if (!uncut.ran || uncut.result != 1 || Whole(uncut) == nullptr) return 0;
         Expect e;
         e.folders = uncut.before;
-        e.whole = FilesOf(uncut.shapes[0]);
+        e.whole = FilesOf(*Whole(uncut));
         if (write.file != nullptr) e.target = ProgramDir().string() + "/" + write.file;
         // The card as the write before left it, made by the parent.
         EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
@@ -679,6 +746,9 @@ protected:
         }
         e.old = FilesOf(qplat::CardAsItIs(uncut.before));
         EXPECT_TRUE(e.old != e.whole);
+        const std::vector<uint8_t> foreign = from == From::SyncedCard && write.group && !e.target.empty()
+                                                 ? ForeignRollBack(write.file, e.whole[e.target])
+                                                 : std::vector<uint8_t>();
         // Where the start had work to do: the shapes whose starts are cut too.
         std::vector<std::pair<qplat::CardShape, bool>> recovering;  // and whether cut before done
         int cases = 0;
@@ -694,6 +764,13 @@ protected:
                 const std::string* found = e.target.empty() ? nullptr : FileIn(shape, e.target);
                 Check(e, found, run.cut ? Told::Nothing : Told::Done);
                 if (FilesOf(shape) != FilesOf(qplat::CardAsItIs(uncut.before))) recovering.emplace_back(shape, run.cut);
+                ++cases;
+                if (foreign.empty() || FileIn(shape, e.target + ".undo") != nullptr) continue;
+                SCOPED_TRACE("another card's roll-back of the file's name copied in before the start");
+                EXPECT_TRUE(qplat::LeaveCardAs(shape));
+                WriteBytes(e.target + ".undo", foreign);
+                Start();
+                Check(e, found, run.cut ? Told::Nothing : Told::Done);
                 ++cases;
             }
             if (!run.cut) break;
@@ -732,11 +809,11 @@ protected:
             const long long syncs = qplat::FileSyncsSoFar();
             return write.write() == 1 ? static_cast<int>(qplat::FileSyncsSoFar() - syncs) : -1;
         });
-        EXPECT_TRUE(uncut.ran && uncut.result > 0 && uncut.shapes.size() == 1) << "the write did not go through";
-        if (!uncut.ran || uncut.result <= 0 || uncut.shapes.size() != 1) return 0;
+        EXPECT_TRUE(uncut.ran && uncut.result > 0 && Whole(uncut) != nullptr) << "the write did not go through";
+        if (!uncut.ran || uncut.result <= 0 || Whole(uncut) == nullptr) return 0;
         Expect e;
         e.folders = uncut.before;
-        e.whole = FilesOf(uncut.shapes[0]);
+        e.whole = FilesOf(*Whole(uncut));
         e.target = ProgramDir().string() + "/" + write.file;
         EXPECT_TRUE(qplat::LeaveCardAs(uncut.before));
         e.old = FilesOf(qplat::CardAsItIs(uncut.before));
@@ -778,18 +855,14 @@ TEST_P(PowerCutTable, EveryCutLeavesTheOldFileOrTheWholeNewOne)
     write.arrange();
     const qplat::CardShape arranged = qplat::CutPowerAtStep(std::numeric_limits<long long>::max(), write.write).before;
     int cases = 0;
-    for (From from : {From::SyncedCard, From::SecondInARow, From::AfterAnUnconfirmedSave,
-                      From::AfterAnAppendAndItsReplace, From::AfterAnotherFilesSave}) {
-        // A rewrite whose rename the card did not confirm is told as failed:
-        // there is no rewrite done but unconfirmed to start from.
-        const bool applies = from == From::SyncedCard ? true
+    for (From from : {From::SyncedCard, From::SecondInARow, From::AfterAnAppendAndItsReplace,
+                      From::AfterAnotherFilesSave}) {
+        const bool applies = from == From::SyncedCard     ? true
                              : from == From::SecondInARow ? write.first != nullptr
-                             : from == From::AfterAnUnconfirmedSave ? write.first != nullptr && write.file != nullptr
-                                                                    : write.file != nullptr;
+                                                          : write.file != nullptr;
         if (!applies) continue;
-        SCOPED_TRACE(from == From::SyncedCard               ? "from a synced card"
-                     : from == From::SecondInARow           ? "as the second of two writes in a row"
-                     : from == From::AfterAnUnconfirmedSave ? "after a write whose last step the card did not confirm"
+        SCOPED_TRACE(from == From::SyncedCard                   ? "from a synced card"
+                     : from == From::SecondInARow               ? "as the second of two writes in a row"
                      : from == From::AfterAnAppendAndItsReplace ? "after a record appended and then replaced"
                                                                 : "after a save of a copy of the file, then its own");
         const int made = CutEveryStep(write, from, arranged);
@@ -952,6 +1025,7 @@ TEST_F(JournalRollBackTest, ARollBackThatCannotBeAppliedStaysAndHoldsPairSavesBa
     EXPECT_EQ(0, qav.Append(u"J", QavRecord(5).get()));
     qplat::FailFileSyncsAfter(-1);
     EXPECT_EQ(Refusal::MayBeStored, qav.LastRefusal());
+    EXPECT_EQ(50140, OutcomeText(OutcomeOf(qav.LastRefusal()), FileKind::Journal)) << "not told as a plain failure";
     EXPECT_TRUE(Exists(RollBack()));
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,18 +173,33 @@ TEST_F(ProgramRun, ASecondCopyOnTheSameRootEndsAtOnceWithZero)
 
 // A save of both wheels of an axle killed half-way leaves the journal with
 // one wheel's new record and the other's old one; the next start puts both
-// back as they were before the save.
+// back as they were, also where a PC renamed the journal with its roll-back.
+// Another card's same-named roll-back, copied in beside a journal of two
+// records of its own, goes, the journal byte for byte, no copy set aside.
 TEST_F(ProgramRun, TheNextStartUndoesAnAxleSaveKilledHalfWay)
 {
     const fs::path journal = root.Host(u"\\SDMMC\\Autorun\\DB\\J.qav");
+    const fs::path renamed = journal.parent_path() / "Line7.qav";
     ASSERT_TRUE(CutOffAxleSave(journal));
-    const std::string torn = qtest::HostFileBytes(journal);
-    ASSERT_NE(torn, before);
+    ASSERT_NE(qtest::HostFileBytes(journal), before);
+    fs::rename(journal, renamed);
+    fs::rename(journal.string() + ".undo", renamed.string() + ".undo");
+    // Another card's journal "J": one record, a wheel appended half-way.
+    const std::string ownTwo = before.substr(0, 2 * sizeof(QavJournalRecord));
+    std::ofstream(journal, std::ios::binary) << std::string(sizeof(QavJournalRecord), '\x61');
+    ASSERT_TRUE(qtest::CutOffSave(journal, [] {
+        QavJournalRecord wheel;
+        std::memset(&wheel, 0x62, sizeof wheel);
+        CDBJournalQav().Append(u"J", &wheel);
+    }));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << ownTwo;
     ASSERT_EQ(Run("quit\n"), 0);
-    EXPECT_TRUE(qtest::HostFileBytes(journal) == before) << "both wheels as they were";
+    EXPECT_TRUE(qtest::HostFileBytes(renamed) == before) << "both wheels as they were";
+    EXPECT_TRUE(qtest::HostFileBytes(journal) == ownTwo) << "the journal kept byte for byte";
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(journal.parent_path())) files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"J.qav"}) << "no roll-back or temporary left";
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"J.qav", "Line7.qav"})) << "no roll-back, copy or temporary left";
 }
 
 // The same save's roll-back where the start cannot settle it: made
