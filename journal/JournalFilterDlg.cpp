@@ -142,33 +142,25 @@ BOOL CJournalFilterDlg::DoModal(HINSTANCE instance, HWND owner, JournalFilterKey
 
 void CJournalFilterDlg::FreeKeys()
 {
-    delete[] m_records;
-    m_records = nullptr;
+    std::vector<JournalHead>().swap(m_heads);
     m_count = 0;
 }
 
-template <class Record, class Journal>
+template <class Journal>
 void CJournalFilterDlg::LoadKeys(Journal& journal, LPCWSTR name)
 {
     // A journal that cannot be opened counts -1; it, and one that cannot be
     // read whole, offers no values (not even empty ones, which would match
-    // nothing), and the operator is told when the screen opens.
+    // nothing), and the operator is told when the screen opens. Only the
+    // heads, which hold the keys, are read.
     const int count = journal.GetCount(name);
     if (count == 0) return;
-    std::unique_ptr<Record[]> records;
-    if (count > 0) {
-        records.reset(new (std::nothrow) Record[static_cast<size_t>(count)]());
-        m_records = new (std::nothrow) JournalFilterKeys[static_cast<size_t>(count)]();
-    }
-    if (!records || !m_records || !journal.ReadAll(name, records.get(), count)) {
+    if (count < 0 || !journal.ReadHeads(name, &m_heads)) {
         FreeKeys();
         m_unreadable = true;
         return;
     }
-    for (int i = 0; i < count; ++i)
-        for (int k = 0; k < JOURNAL_FILTER_KEYS; ++k)
-            CopyKey(FilterKey(m_records[i], k), kKeyChars[k], RecordKeyText(records[i], k), kFieldChars[k]);
-    m_count = count;
+    m_count = static_cast<int>(m_heads.size());
 }
 
 void CJournalFilterDlg::LoadJournal()
@@ -181,9 +173,9 @@ void CJournalFilterDlg::LoadJournal()
     // No current journal: nothing to read, and no file is made for it.
     if (name[0] == 0) return;
     if (disc)
-        LoadKeys<QodJournalRecord>(m_qodJournal, name);
+        LoadKeys(m_qodJournal, name);
     else
-        LoadKeys<QavJournalRecord>(m_qavJournal, name);
+        LoadKeys(m_qavJournal, name);
 }
 
 void CJournalFilterDlg::OnInitDialog()
@@ -247,7 +239,8 @@ void CJournalFilterDlg::FillCombos()
     }
     for (int i = 0; i < m_count; ++i)
         for (int k = 0; k < JOURNAL_FILTER_KEYS; ++k) {
-            const std::u16string text = KeyText(m_records[i], k);
+            const std::u16string text = qplat::FieldText(RecordKeyText(m_heads[static_cast<size_t>(i)], k),
+                                                         static_cast<size_t>(kFieldChars[k]));
             if (AddDistinct(k, text.c_str())) {
                 m_lists[k].AddString(text.c_str());
                 m_listed[k].insert(text);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/WinDef.h"
 #include "settings/DBJournal_Qav.h"
@@ -132,7 +133,7 @@ public:
     CComboBoxCtl m_lists[JOURNAL_FILTER_KEYS];
 
 private:
-    template <class Record, class Journal>
+    template <class Journal>
     void LoadKeys(Journal& journal, LPCWSTR name);
     // The x and width of the lists of a column (0 left, 1 right).
     void ListColumn(int column, int* x, int* width) const;
@@ -140,9 +141,9 @@ private:
 
     CDBJournalQav m_qavJournal;
     CDBJournalQod m_qodJournal;
-    // The four texts of each record of the journal, each within its key's
-    // width (the records themselves are not kept).
-    JournalFilterKeys* m_records = nullptr;
+    // The heads of the journal's records, which hold the four texts (the
+    // rest of each record is not read).
+    std::vector<JournalHead> m_heads;
     int m_count = 0;
     bool m_unreadable = false;
     JournalFilterKeys* m_callerKeys = nullptr;

@@ -251,8 +251,8 @@ void CJournalViewDlg::ShowRecord(int row)
 void CJournalViewDlg::ShowQavRecord(int row)
 {
     ClearShownRecord();
-    if (!m_qavRecords || row < 0 || row >= m_rowCount) return;
-    const QavJournalRecord& record = m_qavRecords[m_rowMap[row]];
+    if (!ReadShownRecord(row)) return;
+    const QavJournalRecord& record = *m_shownQav;
     m_paramFile.CalcSettingsFromQavRecord(&m_result, record);
     // The evaluation may mark its own intersection on the reference's key
     // points: it works on a copy, so the loaded reference stays as it was
@@ -289,8 +289,8 @@ void CJournalViewDlg::ShowQavRecord(int row)
 void CJournalViewDlg::ShowQodRecord(int row)
 {
     ClearShownRecord();
-    if (!m_qodRecords || row < 0 || row >= m_rowCount) return;
-    const QodJournalRecord& record = m_qodRecords[m_rowMap[row]];
+    if (!ReadShownRecord(row)) return;
+    const QodJournalRecord& record = *m_shownQod;
     // Each disc record names its own reference: the one of the record shown
     // before never stands in for a missing one.
     LoadReference(record.referName, JOURNAL_DISC_DEVICE);

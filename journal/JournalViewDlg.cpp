@@ -7,6 +7,7 @@
 
 #include "platform/WinText.h"
 #include "settings/DeviceSetup.h"
+#include "settings/StoredModels.h"
 #include "ui/BusyAnimation.h"
 #include "ui/KeyboardDlg.h"
 
@@ -82,14 +83,20 @@ CJournalViewDlg::~CJournalViewDlg()
 
 void CJournalViewDlg::FreeRecords()
 {
-    delete[] m_qavRecords;
-    delete[] m_qodRecords;
-    delete[] m_rowMap;
-    m_qavRecords = nullptr;
-    m_qodRecords = nullptr;
-    m_rowMap = nullptr;
+    std::vector<JournalHead>().swap(m_heads);
+    std::vector<DWORD>().swap(m_rowMap);
+    m_shownQav.reset();
+    m_shownQod.reset();
     m_recordCount = 0;
     m_rowCount = 0;
+}
+
+void CJournalViewDlg::Tell(int text)
+{
+    // Told over the screen, once its loop runs: a record is shown while the
+    // screen is still being built, too.
+    m_loadNotice = text;
+    if (m_hWnd) PostMessageW(m_hWnd, kLoadNoticeMessage, 0, 0);
 }
 
 BOOL CJournalViewDlg::DoModal(HINSTANCE instance, HWND parent, CJournalFilterDlg* filter)
@@ -114,8 +121,8 @@ void CJournalViewDlg::JournalName(WCHAR* name) const
 
 // ---------------------------------------------------------------- loading
 
-template <class Record, class Journal>
-void CJournalViewDlg::LoadJournal(Journal& journal, Record*& records)
+template <class Journal>
+void CJournalViewDlg::LoadJournal(Journal& journal)
 {
     FreeRecords();
     m_loadNotice = 0;
@@ -133,16 +140,16 @@ void CJournalViewDlg::LoadJournal(Journal& journal, Record*& records)
         m_loadNotice = JournalRefusalText(journal.LastRefusal(), SCREEN_CUT_OFF_SAVE_STUCK);
     // A missing journal is made empty here and lists nothing, silently; one
     // that cannot be opened counts -1 and is not taken for an empty one.
+    // Only the heads are read: what was not read is not listed, and so can
+    // never be deleted.
     const int n = journal.GetCount(name);
     if (n == 0) return;
-    if (n > 0) {
-        records = new (std::nothrow) Record[static_cast<size_t>(n)];
-        m_rowMap = new (std::nothrow) DWORD[static_cast<size_t>(n)]();
-        // What was not read is not shown, and so can never be written back
-        // by a deletion; a journal that does not fit in memory is not read.
-        if (records && m_rowMap && journal.ReadAll(name, records, n)) {
-            m_recordCount = m_rowCount = n;
+    if (n > 0 && journal.ReadHeads(name, &m_heads)) {
+        try {
+            m_rowMap.assign(m_heads.size(), 0);
+            m_recordCount = m_rowCount = static_cast<int>(m_heads.size());
             return;
+        } catch (const std::bad_alloc&) {
         }
     }
     AppendDiagnosticLog("Journal browser: the journal could not be read");
@@ -150,20 +157,21 @@ void CJournalViewDlg::LoadJournal(Journal& journal, Record*& records)
     m_loadNotice = kTextJournalUnreadable;
 }
 
-template <class Set, class File>
+template <class List, class File>
 void CJournalViewDlg::LoadLimits(File& file, const WCHAR* setName)
 {
-    // A set the catalogue does not hold grades nothing: all limits 0.
+    // A set the catalogue does not hold grades nothing: all limits 0. The
+    // catalogue is read through its bounded list, and only for the lookup: a
+    // damaged one past the bound is told, once, and grades nothing either.
     std::memset(m_limits, 0, sizeof m_limits);
-    const int m = file.GetCount();
-    if (m <= 0) return;
-    std::unique_ptr<Set[]> sets(new (std::nothrow) Set[static_cast<size_t>(m)]);
-    if (!sets || !file.ReadAll(sets.get(), m)) return;
-    for (int i = 0; i < m; ++i)
-        if (wcsncmp(sets[i].name, setName, PARAM_NAME_CHARS) == 0) {
-            file.CopyRecord(m_limits, sets[i]);
-            return;
-        }
+    m_toleranceNotice = 0;
+    List sets;
+    if (sets.Load() != WriteOutcome::Written) {
+        m_toleranceNotice = OutcomeText(WriteOutcome::Unreadable, FileKind::ToleranceSets);
+        return;
+    }
+    const int row = sets.FindName(setName);
+    if (row >= 0) file.CopyRecord(m_limits, sets.At(row));
 }
 
 void CJournalViewDlg::LoadReference(const WCHAR* field, int deviceType)
@@ -178,8 +186,8 @@ void CJournalViewDlg::LoadReference(const WCHAR* field, int deviceType)
 void CJournalViewDlg::LoadQavJournal()
 {
     StartBusyAnimation(m_hInstance, m_hParent, 0, 0);
-    LoadJournal(m_qavJournal, m_qavRecords);
-    LoadLimits<DopuskQavRecord>(m_qavTolerances, m_params.qavToleranceName);
+    LoadJournal(m_qavJournal);
+    LoadLimits<CDopuskQavList>(m_qavTolerances, m_params.qavToleranceName);
     m_paramFile.WheelCalcSettingsFromBlock(&m_headSettings, m_params);
     // The reference is loaded once and kept for every record shown; without
     // one the reference blocks stay empty.
@@ -196,8 +204,8 @@ void CJournalViewDlg::LoadQavJournal()
 void CJournalViewDlg::LoadQodJournal()
 {
     StartBusyAnimation(m_hInstance, m_hParent, 0, 0);
-    LoadJournal(m_qodJournal, m_qodRecords);
-    LoadLimits<DopuskQodRecord>(m_qodTolerances, m_params.qodToleranceName);
+    LoadJournal(m_qodJournal);
+    LoadLimits<CDopuskQodList>(m_qodTolerances, m_params.qodToleranceName);
     m_paramFile.DiskCalcSettingsFromBlock(&m_discSettings, m_params);
     LoadReference(m_params.qodReferName, JOURNAL_DISC_DEVICE);
     LONG last = 0;
@@ -227,7 +235,7 @@ void CJournalViewDlg::OnInitDialog()
     UpdateScaleButtons();
     // The notice of the loading is shown over the opened screen, so the
     // empty list it explains is seen behind it.
-    if (m_loadNotice != 0) PostMessageW(m_hWnd, kLoadNoticeMessage, 0, 0);
+    if (m_loadNotice != 0 || m_toleranceNotice != 0) PostMessageW(m_hWnd, kLoadNoticeMessage, 0, 0);
 }
 
 void CJournalViewDlg::CreateButtons()
@@ -265,18 +273,18 @@ void CJournalViewDlg::CreateRecordList()
     FillRecordList();
 }
 
-template <class Record>
-int CJournalViewDlg::FillList(const Record* records)
+int CJournalViewDlg::FillRecordList()
 {
+    m_shownRow = -1;
     m_recordList.DeleteAllItems();
-    if (m_rowMap) std::memset(m_rowMap, 0, sizeof(DWORD) * static_cast<size_t>(m_recordCount));
+    std::fill(m_rowMap.begin(), m_rowMap.end(), 0);
     // The side texts of the family, looked up once (the table's buffer is shared).
     const std::u16string left = m_language.GetText(kTextLeft);
     const std::u16string right = m_language.GetText(kTextRight);
     const std::u16string middle = m_language.GetText(kTextMiddle);
     int r = 0;
-    for (int i = 0; i < m_recordCount && records; ++i) {
-        const Record& rec = records[i];
+    for (int i = 0; i < m_recordCount; ++i) {
+        const JournalHead& rec = m_heads[static_cast<size_t>(i)];
         if (!MatchesFilter(m_filterKeys, rec)) continue;
         m_recordList.InsertItem(r, Field(rec.date).c_str());
         m_recordList.SetItemText(r, 1, Field(rec.carName).c_str());
@@ -286,17 +294,11 @@ int CJournalViewDlg::FillList(const Record* records)
         const std::u16string& sideText = side == u"0" ? left : (m_disc && side == u"2") ? middle : right;
         m_recordList.SetItemText(r, 4, sideText.c_str());
         m_recordList.SetItemText(r, 5, Field(rec.wheelName).c_str());
-        m_rowMap[r] = static_cast<DWORD>(i);
+        m_rowMap[static_cast<size_t>(r)] = static_cast<DWORD>(i);
         ++r;
     }
     m_rowCount = r;
     return r;
-}
-
-int CJournalViewDlg::FillRecordList()
-{
-    m_shownRow = -1;
-    return m_disc ? FillList(m_qodRecords) : FillList(m_qavRecords);
 }
 
 void CJournalViewDlg::CreateResultList()
@@ -402,29 +404,76 @@ void CJournalViewDlg::ShowFirstRow()
 // ---------------------------------------------------------------- deleting
 
 template <class Record, class Journal>
-int CJournalViewDlg::DeleteFrom(Journal& journal, Record*& records, int row)
+int CJournalViewDlg::ReadShown(Journal& journal, int row, std::unique_ptr<Record>& record)
 {
-    if (!records || row < 0 || row >= m_rowCount) return SCREEN_SAVE_FAILED;
-    const int i = static_cast<int>(m_rowMap[row]);
-    if (i < 0 || i >= m_recordCount) return SCREEN_SAVE_FAILED;
-    // The journal less the record, written only while the card still holds
-    // the records shown: a journal changed meanwhile (a PC, another card, a
-    // save undone) keeps every byte. The rest is written from the records
-    // shown, which are the journal: no second copy of it is held.
+    if (row < 0 || row >= m_rowCount) return SCREEN_SAVE_FAILED;
+    const DWORD i = m_rowMap[static_cast<size_t>(row)];
     WCHAR name[PARAM_NAME_CHARS + 1];
     JournalName(name);
-    if (!journal.DeleteShown(name, i, records, m_recordCount)) {
+    if (!record) record.reset(new (std::nothrow) Record());
+    if (!record || !journal.ReadRecord(name, static_cast<int>(i), record.get())) {
+        record.reset();
+        return kTextJournalUnreadable;
+    }
+    // The card may have changed under the list (a PC, another card): a
+    // record that is not the one listed is not shown for it.
+    const JournalHead head = HeadOf(*record);
+    if (std::memcmp(&head, &m_heads[i], sizeof head) != 0) {
+        record.reset();
+        return SCREEN_JOURNAL_CHANGED;
+    }
+    return 0;
+}
+
+bool CJournalViewDlg::ReadShownRecord(int row)
+{
+    // Unread or no longer the record listed, it cannot be shown as the
+    // journal's: either is told as the journal that could not be read.
+    const int failure = m_disc ? ReadShown(m_qodJournal, row, m_shownQod) : ReadShown(m_qavJournal, row, m_shownQav);
+    if (failure != 0) Tell(kTextJournalUnreadable);
+    return failure == 0;
+}
+
+template <class Record, class Journal>
+int CJournalViewDlg::DeleteFrom(Journal& journal, std::unique_ptr<Record>& shown, int row)
+{
+    if (row < 0 || row >= m_rowCount) return SCREEN_SAVE_FAILED;
+    const int i = static_cast<int>(m_rowMap[static_cast<size_t>(row)]);
+    if (i < 0 || i >= m_recordCount) return SCREEN_SAVE_FAILED;
+    // The record deleted is the one shown for the row, else the one read for
+    // it now.
+    if (m_shownRow != row || !shown) {
+        m_shownRow = -1;
+        const int failure = ReadShown(journal, row, shown);
+        if (failure == SCREEN_JOURNAL_CHANGED) {
+            LoadJournal(journal);
+            m_loadNotice = 0;
+            m_readAgain = true;
+        }
+        if (failure != 0) return failure;
+    }
+    // The journal less the record, written only while the card still holds
+    // the records listed: a journal changed meanwhile (a PC, another card, a
+    // save undone) keeps every byte. The rest is copied from the card as
+    // it is checked, so no copy of the journal is held.
+    WCHAR name[PARAM_NAME_CHARS + 1];
+    JournalName(name);
+    StartBusyAnimation(m_hInstance, m_recordList.m_hWnd, 0, 0);
+    const int deleted = journal.DeleteShown(name, i, m_heads.data(), m_recordCount, shown.get());
+    StopBusyAnimation();
+    if (!deleted) {
         const CFixedRecordFile::Refusal refusal = journal.LastRefusal();
         if (refusal == CFixedRecordFile::Refusal::RecordChanged) {
             // What the card holds now is shown instead.
-            LoadJournal(journal, records);
+            LoadJournal(journal);
             m_loadNotice = 0;
             m_readAgain = true;
             return SCREEN_JOURNAL_CHANGED;
         }
         return JournalRefusalText(refusal, SCREEN_SAVE_FAILED);
     }
-    std::copy(records + i + 1, records + m_recordCount, records + i);
+    m_heads.erase(m_heads.begin() + i);
+    m_rowMap.pop_back();
     --m_recordCount;
     m_recordList.DeleteItem(row);
     return 0;
@@ -432,7 +481,7 @@ int CJournalViewDlg::DeleteFrom(Journal& journal, Record*& records, int row)
 
 int CJournalViewDlg::DeleteRecord(int row)
 {
-    return m_disc ? DeleteFrom(m_qodJournal, m_qodRecords, row) : DeleteFrom(m_qavJournal, m_qavRecords, row);
+    return m_disc ? DeleteFrom(m_qodJournal, m_shownQod, row) : DeleteFrom(m_qavJournal, m_shownQav, row);
 }
 
 // ---------------------------------------------------------------- commands
@@ -587,9 +636,11 @@ bool CJournalViewDlg::OnMessage(UINT msg, WPARAM, LPARAM lParam, INT_PTR& answer
 {
     if (msg == kLoadNoticeMessage) {
         const int notice = m_loadNotice;
-        m_loadNotice = 0;
+        const int tolerances = m_toleranceNotice;
+        m_loadNotice = m_toleranceNotice = 0;
         // A journal not chosen yet is a notice, one that cannot be read a failure.
         if (notice != 0) ShowMessage(notice == kTextNoJournal ? MESSAGE_NOTICE : MESSAGE_FAILURE, notice);
+        if (tolerances != 0) ShowMessage(MESSAGE_FAILURE, tolerances);
         answer = TRUE;
         return true;
     }

@@ -15,6 +15,9 @@
 // controller.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "journal/JournalFilterDlg.h"
 #include "measurement/DiscCalc.h"
 #include "measurement/ReferStore.h"
@@ -132,7 +135,9 @@ public:
     int ShownRow() const { return m_shownRow; }
     int RecordCount() const { return m_recordCount; }
     int RowCount() const { return m_rowCount; }
-    DWORD RowRecord(int row) const { return row >= 0 && row < m_rowCount ? m_rowMap[row] : 0; }
+    DWORD RowRecord(int row) const { return row >= 0 && row < m_rowCount ? m_rowMap[static_cast<size_t>(row)] : 0; }
+    // What the browser holds of the journal: the head of each record.
+    const std::vector<JournalHead>& Heads() const { return m_heads; }
     JournalFilterKeys& Keys() { return m_filterKeys; }
     const WheelResult& ShownResult() const { return m_result; }
     const WheelResult& ReferenceResult() const { return m_refResult; }
@@ -155,15 +160,22 @@ public:
     CListViewCtl m_resultList;
 
 private:
-    template <class Record, class Journal>
-    void LoadJournal(Journal& journal, Record*& records);
-    template <class Set, class File>
+    template <class Journal>
+    void LoadJournal(Journal& journal);
+    template <class List, class File>
     void LoadLimits(File& file, const WCHAR* setName);
-    template <class Record>
-    int FillList(const Record* records);
     template <class Record, class Journal>
-    int DeleteFrom(Journal& journal, Record*& records, int row);
+    int DeleteFrom(Journal& journal, std::unique_ptr<Record>& shown, int row);
+    // Reads the record a list row shows from the card, into `record`: 0, or
+    // the text of why not (it cannot be read, or is no longer the record
+    // listed), with `record` then empty.
+    template <class Record, class Journal>
+    int ReadShown(Journal& journal, int row, std::unique_ptr<Record>& record);
+    // The same for the family's shown record; where it fails the operator
+    // is told, over the screen.
+    bool ReadShownRecord(int row);
     void FreeRecords();
+    void Tell(int text);
     // Loads the reference profile named by a settings or record field (an
     // empty name, or none of that name, leaves no reference).
     void LoadReference(const WCHAR* field, int deviceType);
@@ -192,16 +204,21 @@ private:
     ResultUnits m_units{};
     CJournalFilterDlg* m_filter = nullptr;
 
-    // The loaded records of the family (one of the two), and the row map:
-    // entry r is the index of the record list row r shows.
-    QavJournalRecord* m_qavRecords = nullptr;
-    QodJournalRecord* m_qodRecords = nullptr;
-    DWORD* m_rowMap = nullptr;
+    // The heads of the journal's records (what the list, its count and the
+    // filter need), and the row map: entry r is the index of the record list
+    // row r shows. A record's profile and values stay on the card until it
+    // is shown: the record shown is the one read for it.
+    std::vector<JournalHead> m_heads;
+    std::vector<DWORD> m_rowMap;
+    std::unique_ptr<QavJournalRecord> m_shownQav;
+    std::unique_ptr<QodJournalRecord> m_shownQod;
     int m_recordCount = 0;
     int m_rowCount = 0;
     // The notice the loading left for the opening: 0 none, 50066 the journal
     // could not be read, 50070 no current journal. Cleared once shown.
     int m_loadNotice = 0;
+    // The notice of a tolerance catalogue that cannot be read, told once.
+    int m_toleranceNotice = 0;
     // Set where a failed deletion read the journal again.
     bool m_readAgain = false;
 

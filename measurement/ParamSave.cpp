@@ -7,6 +7,7 @@
 #include "platform/WinCtrl.h"
 #include "platform/WinText.h"
 #include "platform/WinUser.h"
+#include "settings/StoredModels.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ bool SameName(const WCHAR* a, const WCHAR* b)
 
 CMeasureController::CMeasureController() = default;
 
-CMeasureController::~CMeasureController()
-{
-    delete[] m_qavRecords;
-    delete[] m_qodRecords;
-}
+CMeasureController::~CMeasureController() = default;
 
 void CMeasureController::ReloadParams()
 {
@@ -147,44 +144,43 @@ int CMeasureController::MeasureDisc(HWND parent, HINSTANCE instance, BYTE side)
 
 // ---------------------------------------------------------------- tolerances
 
-void CMeasureController::LoadQavTolerances()
+namespace {
+
+// The set of that name from the catalogue's list, read for the lookup alone:
+// a catalogue past the list's bound is never read into memory.
+template <class List, class File>
+bool LookUpSet(File& file, const WCHAR* name, LONG* limits)
 {
-    ReloadParams();
-    const int n = m_qavToleranceFile.GetCount();
-    if (n <= 0)
-        return;
-    m_qavRecords = new (std::nothrow) DopuskQavRecord[n]();
-    if (!m_qavRecords)
-        return;
-    const int read = m_qavToleranceFile.ReadAll(m_qavRecords, n) ? n : 0;
-    for (int i = 0; i < read; ++i) {
-        if (SameName(m_qavRecords[i].name, m_params.qavToleranceName)) {
-            m_qavToleranceFile.CopyRecord(m_wheelLimits, m_qavRecords[i]);
+    List sets;
+    if (sets.Load() != WriteOutcome::Written) return false;
+    for (int i = 0; i < sets.Count(); ++i) {
+        if (SameName(sets.At(i).name, name)) {
+            file.CopyRecord(limits, sets.At(i));
             break;
         }
     }
-    delete[] m_qavRecords;
-    m_qavRecords = nullptr;
+    return true;
+}
+
+}  // namespace
+
+void CMeasureController::LoadQavTolerances()
+{
+    ReloadParams();
+    m_toleranceUnreadable = !LookUpSet<CDopuskQavList>(m_qavToleranceFile, m_params.qavToleranceName, m_wheelLimits);
 }
 
 void CMeasureController::LoadQodTolerances()
 {
     ReloadParams();
-    const int n = m_qodToleranceFile.GetCount();
-    if (n <= 0)
-        return;
-    m_qodRecords = new (std::nothrow) DopuskQodRecord[n]();
-    if (!m_qodRecords)
-        return;
-    const int read = m_qodToleranceFile.ReadAll(m_qodRecords, n) ? n : 0;
-    for (int i = 0; i < read; ++i) {
-        if (SameName(m_qodRecords[i].name, m_params.qodToleranceName)) {
-            m_qodToleranceFile.CopyRecord(m_discLimits, m_qodRecords[i]);
-            break;
-        }
-    }
-    delete[] m_qodRecords;
-    m_qodRecords = nullptr;
+    m_toleranceUnreadable = !LookUpSet<CDopuskQodList>(m_qodToleranceFile, m_params.qodToleranceName, m_discLimits);
+}
+
+bool CMeasureController::TakeToleranceUnreadable()
+{
+    const bool unreadable = m_toleranceUnreadable;
+    m_toleranceUnreadable = false;
+    return unreadable;
 }
 
 // ---------------------------------------------------------------- settings

@@ -65,8 +65,15 @@ public:
     // link: over another port than the one they were identified over, the
     // heads are identified and their settings read again.
     int AttachPort(HANDLE port);
+    // The current tolerance set, looked up by name in its catalogue's bounded
+    // list; a set the catalogue does not hold, or a catalogue that cannot be
+    // read, leaves the limits as they were (grading goes on without a
+    // current set).
     void LoadQavTolerances();
     void LoadQodTolerances();
+    // Whether the last lookup found the catalogue unreadable (past its bound,
+    // or a read error); true once, for the operator's notice.
+    bool TakeToleranceUnreadable();
     void ApplyParams();
     int ReadHeadSettings(HWND parent, HINSTANCE instance);
     int ReadQodHeadSettings(HWND parent, HINSTANCE instance);
@@ -206,9 +213,8 @@ public:
 
     // Owned objects, in their order of construction.
     CDopuskQavFile m_qavToleranceFile;
-    DopuskQavRecord* m_qavRecords = nullptr;  // only during LoadQavTolerances
     CDopuskQodFile m_qodToleranceFile;
-    DopuskQodRecord* m_qodRecords = nullptr;  // only during LoadQodTolerances
+    bool m_toleranceUnreadable = false;
     CWheelCalc m_wheelCalc;
     CDiscCalc m_discCalc;
     CSensorLink m_link;

@@ -80,7 +80,7 @@ void WalkNamed(const SchemeCar* cars, int type, int carCount, Visit visit)
 }
 
 template <class Record>
-bool SamePosition(const Record& stored, const Record& query, bool compareSide)
+bool SamePosition(const JournalHead& stored, const Record& query, bool compareSide)
 {
     return FieldsEqual(stored.wheelName, query.wheelName) && FieldsEqual(stored.date, query.date) &&
            FieldsEqual(stored.carName, query.carName) && FieldsEqual(stored.carNumber, query.carNumber) &&
@@ -88,7 +88,7 @@ bool SamePosition(const Record& stored, const Record& query, bool compareSide)
 }
 
 template <class Record>
-int FindIn(const std::vector<Record>& records, const Record& query, int start, bool compareSide)
+int FindIn(const std::vector<JournalHead>& records, const Record& query, int start, bool compareSide)
 {
     const int count = static_cast<int>(records.size());
     for (int i = start < 0 ? 0 : start; i < count; ++i) {
@@ -619,45 +619,50 @@ void CScheme::TakeRecordNamesQod(const QodJournalRecord& record)
         TakeNames(*this, axle, record);
 }
 
-int CScheme::ReadQavJournal(std::vector<QavJournalRecord>* records)
+namespace {
+
+// The journal's name from a settings field, terminated.
+void JournalNameOf(const WCHAR (&field)[PARAM_NAME_CHARS], WCHAR (&name)[PARAM_NAME_CHARS + 1])
 {
-    records->clear();
-    WCHAR name[PARAM_NAME_CHARS + 1] = {};
-    qplat::CopyField(name, PARAM_NAME_CHARS + 1, qplat::FieldText(m_paramBlock.qavJournalName, PARAM_NAME_CHARS).c_str());
-    const int count = m_journalQav.GetCount(name, false);
-    if (count <= 0)
-        return count == 0 ? 1 : 0;
-    records->resize(static_cast<size_t>(count));  // zeroed
-    if (!m_journalQav.ReadAll(name, records->data(), count)) {
-        records->clear();
-        return 0;
-    }
-    return 1;
+    qplat::CopyField(name, PARAM_NAME_CHARS + 1, qplat::FieldText(field, PARAM_NAME_CHARS).c_str());
 }
 
-int CScheme::ReadQodJournal(std::vector<QodJournalRecord>* records)
+// Record i of the journal whose heads were read, read alone: false where it
+// cannot be read or is no longer the record of that head.
+template <class Journal, class Record>
+bool ReadListed(Journal& journal, const WCHAR* name, const std::vector<JournalHead>& heads, int i, Record* record)
 {
-    records->clear();
-    WCHAR name[PARAM_NAME_CHARS + 1] = {};
-    qplat::CopyField(name, PARAM_NAME_CHARS + 1, qplat::FieldText(m_paramBlock.qodJournalName, PARAM_NAME_CHARS).c_str());
-    const int count = m_journalQod.GetCount(name, false);
-    if (count <= 0)
-        return count == 0 ? 1 : 0;
-    records->resize(static_cast<size_t>(count));
-    if (!m_journalQod.ReadAll(name, records->data(), count)) {
-        records->clear();
-        return 0;
-    }
-    return 1;
+    auto read = std::make_unique<Record>();
+    if (!journal.ReadRecord(name, i, read.get())) return false;
+    const JournalHead head = HeadOf(*read);
+    if (std::memcmp(&head, &heads[static_cast<size_t>(i)], sizeof head) != 0) return false;
+    *record = *read;
+    return true;
 }
 
-int CScheme::ReadJournal(std::vector<QavJournalRecord>* records)
+}  // namespace
+
+int CScheme::ReadQavJournal(std::vector<JournalHead>* records)
+{
+    WCHAR name[PARAM_NAME_CHARS + 1] = {};
+    JournalNameOf(m_paramBlock.qavJournalName, name);
+    return m_journalQav.ReadHeads(name, records);
+}
+
+int CScheme::ReadQodJournal(std::vector<JournalHead>* records)
+{
+    WCHAR name[PARAM_NAME_CHARS + 1] = {};
+    JournalNameOf(m_paramBlock.qodJournalName, name);
+    return m_journalQod.ReadHeads(name, records);
+}
+
+int CScheme::ReadJournal(std::vector<JournalHead>* records)
 {
     ReadDeviceType();
     return ReadQavJournal(records);
 }
 
-int CScheme::ReadJournalQod(std::vector<QodJournalRecord>* records)
+int CScheme::ReadJournalQod(std::vector<JournalHead>* records)
 {
     ReadDeviceType();
     return ReadQodJournal(records);
@@ -667,7 +672,7 @@ int CScheme::FindRecord(QavJournalRecord* query, BYTE copyOut, int start)
 {
     if (query == nullptr)
         return -1;
-    std::vector<QavJournalRecord> records;
+    std::vector<JournalHead> records;
     ReadJournal(&records);
     return FindRecordIn(records, query, copyOut, start);
 }
@@ -676,50 +681,69 @@ int CScheme::FindRecordQod(QodJournalRecord* query, BYTE copyOut, int start)
 {
     if (query == nullptr)
         return -1;
-    std::vector<QodJournalRecord> records;
+    std::vector<JournalHead> records;
     ReadJournalQod(&records);
     return FindRecordInQod(records, query, copyOut, start);
 }
 
-int CScheme::FindRecordIn(const std::vector<QavJournalRecord>& records, QavJournalRecord* query, BYTE copyOut,
-                          int start)
+int CScheme::FindRecordIn(const std::vector<JournalHead>& records, QavJournalRecord* query, BYTE copyOut, int start)
 {
     if (query == nullptr)
         return -1;
     const int i = FindIn(records, *query, start, m_paramBlock.deviceType != 3);
-    if (i >= 0 && copyOut)
-        *query = records[static_cast<size_t>(i)];
+    if (i >= 0 && copyOut) {
+        WCHAR name[PARAM_NAME_CHARS + 1] = {};
+        JournalNameOf(m_paramBlock.qavJournalName, name);
+        if (!ReadListed(m_journalQav, name, records, i, query))
+            return SCHEME_RECORD_UNREAD;
+    }
     return i;
 }
 
-int CScheme::FindRecordInQod(const std::vector<QodJournalRecord>& records, QodJournalRecord* query, BYTE copyOut,
+int CScheme::FindRecordInQod(const std::vector<JournalHead>& records, QodJournalRecord* query, BYTE copyOut,
                              int start)
 {
     if (query == nullptr)
         return -1;
     const int i = FindIn(records, *query, start, true);
-    if (i >= 0 && copyOut)
-        *query = records[static_cast<size_t>(i)];
+    if (i >= 0 && copyOut) {
+        WCHAR name[PARAM_NAME_CHARS + 1] = {};
+        JournalNameOf(m_paramBlock.qodJournalName, name);
+        if (!ReadListed(m_journalQod, name, records, i, query))
+            return SCHEME_RECORD_UNREAD;
+    }
     return i;
 }
 
-// The journal is read once for all positions rather than once per position:
-// the result is the same, and a long train over a long journal stays quick.
+bool CScheme::FoundWithResult(const std::vector<JournalHead>& records, int found, int deviceType)
+{
+    if (found < 0)
+        return false;
+    // Only the record found is read, for its values.
+    WCHAR name[PARAM_NAME_CHARS + 1] = {};
+    JournalNameOf(m_paramBlock.qavJournalName, name);
+    auto record = std::make_unique<QavJournalRecord>();
+    return ReadListed(m_journalQav, name, records, found, record.get()) && HoldsResult(*record, deviceType);
+}
+
+// The journal's heads are read once for all positions rather than once per
+// position: the result is the same, and a long train over a long journal
+// stays quick. A record is read only where a position was found in it.
 void CScheme::MarkMeasuredPositions(int deviceType, const QavJournalRecord& record)
 {
-    std::vector<QavJournalRecord> records;
+    std::vector<JournalHead> records;
     ReadJournal(&records);
     MarkMeasuredPositionsIn(records, deviceType, record);
 }
 
 void CScheme::MarkMeasuredPositionsQod(const QodJournalRecord& record)
 {
-    std::vector<QodJournalRecord> records;
+    std::vector<JournalHead> records;
     ReadJournalQod(&records);
     MarkMeasuredPositionsInQod(records, record);
 }
 
-void CScheme::MarkMeasuredPositionsIn(const std::vector<QavJournalRecord>& records, int deviceType,
+void CScheme::MarkMeasuredPositionsIn(const std::vector<JournalHead>& records, int deviceType,
                                       const QavJournalRecord& record)
 {
     const int settingsType = ReadDeviceType();
@@ -730,8 +754,7 @@ void CScheme::MarkMeasuredPositionsIn(const std::vector<QavJournalRecord>& recor
         for (int i = 0; i < orderCount && i < SCHEME_MAX_ORDER; ++i) {
             SelectEntryAs(i, 0, settingsType);
             FillRecordNames(work.get());
-            const int found = FindIn(records, *work, 0, true);
-            const bool measured = found >= 0 && HoldsResult(records[static_cast<size_t>(found)], deviceType);
+            const bool measured = FoundWithResult(records, FindIn(records, *work, 0, true), deviceType);
             SelectEntryAs(i, measured ? STATE_MEASURED : 0, settingsType);
         }
     }
@@ -752,7 +775,7 @@ void CScheme::MarkMeasuredPositionsIn(const std::vector<QavJournalRecord>& recor
 // EnterAxle). Each axle is decided once, under those names, and every
 // position on it follows: a position's own wheel name may differ from the
 // name its pair is stored under.
-void CScheme::MarkMeasuredAxles(const std::vector<QavJournalRecord>& records, int deviceType, QavJournalRecord* work)
+void CScheme::MarkMeasuredAxles(const std::vector<JournalHead>& records, int deviceType, QavJournalRecord* work)
 {
     const int n = axleCount < SCHEME_MAX_AXLE_ENTRIES ? axleCount : SCHEME_MAX_AXLE_ENTRIES;
     for (int i = 0; i < orderCount && i < SCHEME_MAX_ORDER; ++i)
@@ -766,8 +789,7 @@ void CScheme::MarkMeasuredAxles(const std::vector<QavJournalRecord>& records, in
             continue;
         SelectEntryAs(first, -1, 3);
         FillRecordNames(work);
-        const int found = FindIn(records, *work, 0, false);
-        if (found < 0 || !HoldsResult(records[static_cast<size_t>(found)], deviceType))
+        if (!FoundWithResult(records, FindIn(records, *work, 0, false), deviceType))
             continue;
         for (int i = first; i < orderCount && i < SCHEME_MAX_ORDER; ++i) {
             if (order[i].car == axle.car && order[i].axle == axle.axle)
@@ -776,7 +798,7 @@ void CScheme::MarkMeasuredAxles(const std::vector<QavJournalRecord>& records, in
     }
 }
 
-void CScheme::MarkMeasuredPositionsInQod(const std::vector<QodJournalRecord>& records, const QodJournalRecord& record)
+void CScheme::MarkMeasuredPositionsInQod(const std::vector<JournalHead>& records, const QodJournalRecord& record)
 {
     const int settingsType = ReadDeviceType();
     auto work = std::make_unique<QodJournalRecord>(record);

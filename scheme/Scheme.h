@@ -93,6 +93,9 @@ struct AxleEntry {
     LONG state;
 };
 
+// A position found in the journal whose record could not be read.
+constexpr int SCHEME_RECORD_UNREAD = -2;
+
 class CScheme {
 public:
     CScheme();
@@ -154,21 +157,24 @@ public:
     void MarkMeasuredPositions(int deviceType, const QavJournalRecord& record);
     void MarkMeasuredPositionsQod(const QodJournalRecord& record);
 
-    // The same over the current journal's records read once by the caller
-    // (ReadJournal), for work that visits every position: a series over a
-    // long train reads its journal once, not once per position. The device
-    // type of the settings file decides, as in the operations above.
-    // ReadJournal: 1 when every record was read (a journal without records
+    // The same over the heads of the current journal's records read once by
+    // the caller (ReadJournal), for work that visits every position: a
+    // series over a long train reads its journal's heads once, not once per
+    // position, and a record whole only where a position is found in it (a
+    // copy-out, a measured mark). The device type of the settings file
+    // decides, as in the operations above.
+    // ReadJournal: 1 when every head was read (a journal without records
     // included), 0 when the journal could not be opened or read (the list is
-    // then empty).
-    int ReadJournal(std::vector<QavJournalRecord>* records);
-    int ReadJournalQod(std::vector<QodJournalRecord>* records);
-    int FindRecordIn(const std::vector<QavJournalRecord>& records, QavJournalRecord* query, BYTE copyOut, int start);
-    int FindRecordInQod(const std::vector<QodJournalRecord>& records, QodJournalRecord* query, BYTE copyOut,
+    // then empty). A copy-out whose record cannot be read, or is no longer
+    // the one of its head, gives SCHEME_RECORD_UNREAD and leaves the query.
+    int ReadJournal(std::vector<JournalHead>* records);
+    int ReadJournalQod(std::vector<JournalHead>* records);
+    int FindRecordIn(const std::vector<JournalHead>& records, QavJournalRecord* query, BYTE copyOut, int start);
+    int FindRecordInQod(const std::vector<JournalHead>& records, QodJournalRecord* query, BYTE copyOut,
                         int start);
-    void MarkMeasuredPositionsIn(const std::vector<QavJournalRecord>& records, int deviceType,
+    void MarkMeasuredPositionsIn(const std::vector<JournalHead>& records, int deviceType,
                                  const QavJournalRecord& record);
-    void MarkMeasuredPositionsInQod(const std::vector<QodJournalRecord>& records, const QodJournalRecord& record);
+    void MarkMeasuredPositionsInQod(const std::vector<JournalHead>& records, const QodJournalRecord& record);
 
     int SumAxleLayouts(int carCount) const;
     int CountAxles(int carCount) const;
@@ -208,13 +214,16 @@ private:
     void UpdateEndFlagsAs(int deviceType);
     void MarkAllEnds();
     // The measured marks of device type 3, one decision per axle.
-    void MarkMeasuredAxles(const std::vector<QavJournalRecord>& records, int deviceType, QavJournalRecord* work);
+    // Whether the record `found` (a head's index, or -1) holds a result of
+    // the device type; read from the card for it.
+    bool FoundWithResult(const std::vector<JournalHead>& records, int found, int deviceType);
+    void MarkMeasuredAxles(const std::vector<JournalHead>& records, int deviceType, QavJournalRecord* work);
     void LeaveEntry(int deviceType);
     void EnterEntry(int deviceType);
     // The current journal's records, or an empty list (-1 from the finders);
     // 0 when the journal could not be opened or read.
-    int ReadQavJournal(std::vector<QavJournalRecord>* records);
-    int ReadQodJournal(std::vector<QodJournalRecord>* records);
+    int ReadQavJournal(std::vector<JournalHead>* records);
+    int ReadQodJournal(std::vector<JournalHead>* records);
     SchemeAxle* CurrentAxlePtr();
     const SchemeAxle* CurrentAxlePtr() const;
 

@@ -131,7 +131,7 @@ int CMeasureDlg::SaveQavRecord()
     std::unique_ptr<QavJournalRecord> asked;
     std::unique_ptr<QavJournalRecord> otherAsked;
     {
-        std::vector<QavJournalRecord> records;
+        std::vector<JournalHead> records;
         // A journal that cannot be read cannot tell a replace from an
         // append: a second record of the wheel would be stored for good.
         if (m_scheme.ReadJournal(&records) != 1) {
@@ -140,11 +140,19 @@ int CMeasureDlg::SaveQavRecord()
         }
         read = static_cast<int>(records.size());
         found = m_scheme.FindRecordIn(records, &m_qav, 1, 0);
+        if (found == SCHEME_RECORD_UNREAD) {
+            ShowMessage(MESSAGE_FAILURE, SCREEN_JOURNAL_UNREADABLE);
+            return 0;
+        }
         if (found >= 0) {
             asked = std::make_unique<QavJournalRecord>(m_qav);
             if (type == 3) {
                 otherAsked = std::make_unique<QavJournalRecord>(m_qav);
                 other = m_scheme.FindRecordIn(records, otherAsked.get(), 1, found + 1);
+                if (other == SCHEME_RECORD_UNREAD) {
+                    ShowMessage(MESSAGE_FAILURE, SCREEN_JOURNAL_UNREADABLE);
+                    return 0;
+                }
             }
         }
     }
@@ -250,12 +258,16 @@ int CMeasureDlg::SaveQodRecord()
     // operator is asked about (see SaveQavRecord).
     int found = -1;
     {
-        std::vector<QodJournalRecord> records;
+        std::vector<JournalHead> records;
         if (m_scheme.ReadJournalQod(&records) != 1) {
             ShowMessage(MESSAGE_FAILURE, SCREEN_JOURNAL_UNREADABLE);
             return 0;
         }
         found = m_scheme.FindRecordInQod(records, &m_qod, 1, 0);
+        if (found == SCHEME_RECORD_UNREAD) {
+            ShowMessage(MESSAGE_FAILURE, SCREEN_JOURNAL_UNREADABLE);
+            return 0;
+        }
     }
     std::unique_ptr<QodJournalRecord> asked;
     if (found >= 0) asked = std::make_unique<QodJournalRecord>(m_qod);

@@ -284,17 +284,17 @@ bool CSeriesDlg::StartSeries()
     m_controller->ResetResults(0);
     bool read = true;
     if (Disc()) {
-        std::vector<QodJournalRecord> journal;
+        std::vector<JournalHead> journal;
         read = m_scheme->ReadJournalQod(&journal) == 1;
         m_scheme->TakeRecordNamesQod(m_qod);
         m_scheme->MarkMeasuredPositionsInQod(journal, m_qod);
-        ReloadQodResults(journal);
+        read = ReloadQodResults(journal) && read;
     } else {
-        std::vector<QavJournalRecord> journal;
+        std::vector<JournalHead> journal;
         read = m_scheme->ReadJournal(&journal) == 1;
         m_scheme->TakeRecordNames(m_qav);
         m_scheme->MarkMeasuredPositionsIn(journal, m_params.deviceType, m_qav);
-        ReloadQavResults(journal);
+        read = ReloadQavResults(journal) && read;
     }
     CreateValueList();
     CreateScrollBar();
@@ -307,36 +307,46 @@ int CSeriesDlg::CurrentSlot() const
     return m_params.deviceType == 3 ? m_scheme->GetAxleListIndex() : m_scheme->currentEntry;
 }
 
-void CSeriesDlg::ReloadQavResults(const std::vector<QavJournalRecord>& journal)
+bool CSeriesDlg::ReloadQavResults(const std::vector<JournalHead>& journal)
 {
+    bool read = true;
     auto work = std::make_unique<QavJournalRecord>(m_qav);
     const int n = m_scheme->orderCount < SCHEME_MAX_ORDER ? m_scheme->orderCount : SCHEME_MAX_ORDER;
     for (int i = 0; i < n; ++i) {
         if (m_scheme->order[i].state < STATE_MEASURED) continue;
         m_scheme->SelectEntry(i, -1);
         m_scheme->FillRecordNames(work.get());
-        if (m_scheme->FindRecordIn(journal, work.get(), 1, 0) < 0) continue;
+        // Each measured position's record is read alone; one that cannot be
+        // is told (as the journal that cannot be read), never drawn from zeros.
+        const int found = m_scheme->FindRecordIn(journal, work.get(), 1, 0);
+        read = read && found != SCHEME_RECORD_UNREAD;
+        if (found < 0) continue;
         m_controller->RecomputeFromRecord(*work, m_params.deviceType);
         m_controller->StoreResult(m_params.deviceType == 3 ? m_scheme->GetAxleListIndex() : i);
     }
     m_scheme->SelectEntry(0, -1);
     m_controller->LoadResult(CurrentSlot());
+    return read;
 }
 
-void CSeriesDlg::ReloadQodResults(const std::vector<QodJournalRecord>& journal)
+bool CSeriesDlg::ReloadQodResults(const std::vector<JournalHead>& journal)
 {
+    bool read = true;
     auto work = std::make_unique<QodJournalRecord>(m_qod);
     const int n = m_scheme->orderCount < SCHEME_MAX_ORDER ? m_scheme->orderCount : SCHEME_MAX_ORDER;
     for (int i = 0; i < n; ++i) {
         if (m_scheme->order[i].state < STATE_MEASURED) continue;
         m_scheme->SelectEntry(i, -1);
         m_scheme->FillRecordNamesQod(work.get());
-        if (m_scheme->FindRecordInQod(journal, work.get(), 1, 0) < 0) continue;
+        const int found = m_scheme->FindRecordInQod(journal, work.get(), 1, 0);
+        read = read && found != SCHEME_RECORD_UNREAD;
+        if (found < 0) continue;
         m_controller->RecomputeDiscRecord(*work);
         m_controller->StoreResultExtra(i);
     }
     m_scheme->SelectEntry(0, -1);
     m_controller->LoadResultExtra(0);
+    return read;
 }
 
 // ---------------------------------------------------------------- commands

@@ -94,8 +94,9 @@ public:
     // comes before the timer runs it first, so that the start cannot run
     // later inside the measuring screen and clear the result it measured.
     void RunStart();
-    void ReloadQavResults(const std::vector<QavJournalRecord>& journal);
-    void ReloadQodResults(const std::vector<QodJournalRecord>& journal);
+    // False where a measured position's record could not be read.
+    bool ReloadQavResults(const std::vector<JournalHead>& journal);
+    bool ReloadQodResults(const std::vector<JournalHead>& journal);
     void CreateValueList();
     void FillValueList();
     void CreateScrollBar();

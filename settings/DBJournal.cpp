@@ -1,5 +1,6 @@
 #include "settings/DBJournal.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -157,11 +158,37 @@ int CDBJournal<Record>::WriteAll(LPCWSTR name, const Record* buffer, int n, cons
 }
 
 template <typename Record>
-int CDBJournal<Record>::DeleteShown(LPCWSTR name, int i, const Record* shown, int shownCount)
+int CDBJournal<Record>::ReadHeads(LPCWSTR name, std::vector<JournalHead>* heads)
+{
+    heads->clear();
+    WCHAR path[kJournalPathChars];
+    if (!JournalPath(name, path, kJournalPathChars)) return 0;
+    const int count = m_file.GetCount(path, false);
+    if (count <= 0) return count == 0 ? 1 : 0;
+    try {
+        heads->resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        heads->clear();
+        return 0;
+    }
+    // A journal that grew since it was counted lists the records counted; one
+    // that shrank lists what it holds.
+    const int read = m_file.ReadHeads(path, heads->data(), sizeof(JournalHead), count);
+    if (read < 0) {
+        heads->clear();
+        return 0;
+    }
+    heads->resize(static_cast<size_t>(read));
+    return 1;
+}
+
+template <typename Record>
+int CDBJournal<Record>::DeleteShown(LPCWSTR name, int i, const JournalHead* heads, int shownCount,
+                                    const Record* shown)
 {
     WCHAR path[kJournalPathChars];
     if (!JournalPath(name, path, kJournalPathChars)) return 0;
-    if (!m_file.WriteAllBut(path, i, shown, shownCount)) return 0;
+    if (!m_file.WriteAllBut(path, i, heads, sizeof(JournalHead), shownCount, shown)) return 0;
     m_count = m_file.GetCount(path);
     return 1;
 }

@@ -10,7 +10,10 @@
 // opened (no card, no folder "DB\", a refused name).
 #pragma once
 
+#include <vector>
+
 #include "platform/WinDef.h"
+#include "settings/JournalRecords.h"
 #include "settings/FixedRecordFile.h"
 #include "settings/ProgramFolder.h"
 
@@ -59,9 +62,15 @@ public:
     // journal stays intact until the new content is complete; a missing
     // journal gives 0 and nothing is written. Refreshes the record count.
     int WriteAll(LPCWSTR name, const Record* buffer, int n, const Record* expected, int expectedCount);
-    // The journal less record i of the `shownCount` records `shown`, only
-    // while it holds exactly those (CFixedRecordFile::WriteAllBut).
-    int DeleteShown(LPCWSTR name, int i, const Record* shown, int shownCount);
+    // The heads of every whole record (JournalHead), read without the rest
+    // of the records: 1 when all were read (none included; a missing
+    // journal is not made), 0 when the journal could not be opened or read,
+    // or the heads do not fit in memory (`heads` then empty).
+    int ReadHeads(LPCWSTR name, std::vector<JournalHead>* heads);
+    // The journal less record i of the `shownCount` records a list showed by
+    // their `heads`, `shown` being record i as read when it was shown; only
+    // while the journal holds exactly those (CFixedRecordFile::WriteAllBut).
+    int DeleteShown(LPCWSTR name, int i, const JournalHead* heads, int shownCount, const Record* shown);
     // Overwrites entry i in place; the rest of the journal is not rewritten.
     // An index outside 0..count-1 gives 0 and changes nothing; so does an
     // entry that no longer holds `expected`, where one is given.

@@ -173,6 +173,20 @@ int CFixedRecordFile::ReadRecord(LPCWSTR path, int index, void* record)
     return result;
 }
 
+int CFixedRecordFile::ReadHeads(LPCWSTR path, void* heads, DWORD headBytes, int capacity)
+{
+    if (capacity < 0 || headBytes == 0 || headBytes > m_recordSize || (heads == nullptr && capacity > 0)) return -1;
+    if (!OpenAs(path, GENERIC_READ, false)) return Missing(path) ? 0 : -1;
+    const long long count = HeldCount();
+    const int n = count < 0 ? -1 : static_cast<int>(count < capacity ? count : capacity);
+    bool read = n >= 0;
+    BYTE* out = static_cast<BYTE*>(heads);
+    for (int i = 0; read && i < n; ++i)
+        read = Seek(i) && ReadBytes(out + static_cast<size_t>(i) * headBytes, headBytes);
+    Close();
+    return read ? n : -1;
+}
+
 int CFixedRecordFile::Append(LPCWSTR path, const void* record)
 {
     const Change change{record, kAppend};
@@ -402,23 +416,45 @@ int CFixedRecordFile::WriteAll(LPCWSTR path, const void* records, int n, const v
     return qplat::RewriteFile(path, records, bytes) ? 1 : 0;
 }
 
-int CFixedRecordFile::WriteAllBut(LPCWSTR path, int index, const void* shown, int shownCount)
+int CFixedRecordFile::WriteAllBut(LPCWSTR path, int index, const void* heads, DWORD headBytes, int shownCount,
+                                  const void* record)
 {
     Begin();
-    if (shown == nullptr || index < 0 || index >= shownCount || path == nullptr || path[0] == 0) return 0;
+    if (heads == nullptr || record == nullptr || headBytes == 0 || headBytes > m_recordSize || index < 0 ||
+        index >= shownCount || path == nullptr || path[0] == 0)
+        return 0;
     if (!IsFile(path)) return 0;
     if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
-    if (!HoldsExactly(path, shown, shownCount)) return 0;
-    // The file holds what was shown: the rest of it is written from there,
-    // with no copy of its own.
-    const BYTE* bytes = static_cast<const BYTE*>(shown);
-    const size_t before = static_cast<size_t>(index) * m_recordSize;
-    const size_t after = static_cast<size_t>(shownCount - index - 1) * m_recordSize;
+    // What the card holds now is checked as it is copied: the list as shown
+    // (a save undone since, a PC's change, another card would have the
+    // rewrite drop what the operator never saw), the record deleted whole.
+    if (!OpenAs(path, GENERIC_READ, false)) {
+        m_refusal = Missing(path) ? Refusal::RecordChanged : Refusal::Unreadable;
+        return 0;
+    }
+    const long long count = HeldCount();
+    if (count != shownCount) {
+        m_refusal = count < 0 ? Refusal::Unreadable : Refusal::RecordChanged;
+        Close();
+        return 0;
+    }
+    std::unique_ptr<BYTE[]> now(new (std::nothrow) BYTE[m_recordSize]);
     qplat::FileRewrite rewrite(path);
-    return rewrite.Ok() && rewrite.Write(bytes, before) && rewrite.Write(bytes + before + m_recordSize, after) &&
-                   rewrite.Commit()
-               ? 1
-               : 0;
+    bool read = now != nullptr && SeekByte(0);
+    bool same = true;
+    bool written = rewrite.Ok();
+    const BYTE* head = static_cast<const BYTE*>(heads);
+    for (int i = 0; read && same && written && i < shownCount; ++i, head += headBytes) {
+        read = ReadBytes(now.get(), m_recordSize);
+        same = read && std::memcmp(now.get(), i == index ? record : head, i == index ? m_recordSize : headBytes) == 0;
+        if (same && i != index) written = rewrite.Write(now.get(), m_recordSize);
+    }
+    Close();
+    if (!read || !same) {
+        m_refusal = !read ? Refusal::Unreadable : Refusal::RecordChanged;
+        return 0;
+    }
+    return written && rewrite.Commit() ? 1 : 0;
 }
 
 int CFixedRecordFile::ReplaceRecord(LPCWSTR path, const void* record, int index, const void* expected)

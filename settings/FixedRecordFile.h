@@ -58,6 +58,14 @@ public:
     // Reads record `index` alone. 1 only when the whole record was read.
     int ReadRecord(LPCWSTR path, int index, void* record);
 
+    // Reads the first `headBytes` bytes of each whole record alone, packed
+    // into `heads`, which has room for `capacity` heads; the rest of each
+    // record is not read, so a journal of any length is listed at the cost
+    // of its heads. The number of heads read (every whole record, at most
+    // `capacity`; 0 for a missing file, which is not made), or -1 when the
+    // file could not be opened or read.
+    int ReadHeads(LPCWSTR path, void* heads, DWORD headBytes, int capacity);
+
     // Every write below is one group (WriteGroup) or one safe rewrite: a
     // kill or a power cut at any point leaves the file as it was or whole
     // with the change, and a write that was read from the file before (a
@@ -81,10 +89,13 @@ public:
     // from the file (`expected`): they are written only while its whole
     // records are still exactly those (a negative count expects anything).
     int WriteAll(LPCWSTR path, const void* records, int n, const void* expected, int expectedCount);
-    // The same, for the file less record `index` of the `shownCount` records
-    // `shown` read from it: the rest is written from `shown`, so no second
-    // copy of a long journal is made.
-    int WriteAllBut(LPCWSTR path, int index, const void* shown, int shownCount);
+    // The same, for the file less record `index`, as a list showed it: the
+    // file must hold `shownCount` whole records, each beginning with its
+    // head of `headBytes` bytes in `heads` (read by ReadHeads), and record
+    // `index` must be `record` byte for byte (read when it was shown). The
+    // rest is copied from the card a record at a time, so a journal of any
+    // length is rewritten in the memory of one record.
+    int WriteAllBut(LPCWSTR path, int index, const void* heads, DWORD headBytes, int shownCount, const void* record);
 
     // Overwrites record `index` (same size, so no other byte of the file
     // moves): cost independent of the file's length. An index outside the

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/WinDef.h"
@@ -169,6 +170,30 @@ static_assert(offsetof(QodJournalRecord, discL1) == 46820);
 static_assert(offsetof(QodJournalRecord, discL2) == 46824);
 static_assert(offsetof(QodJournalRecord, spareText2) == 46828);
 static_assert(offsetof(QodJournalRecord, positionText) == 46868);
+
+// The head both records begin with, up to the end of the axle name (bytes
+// 0..169): what the browser lists and filters by and a series finds a
+// position by. Read alone, it leaves a record's profile and values on the
+// card.
+struct JournalHead {
+    WCHAR date[10];
+    WCHAR time[10];
+    WCHAR wheelName[13];
+    WCHAR carName[20];
+    WCHAR carNumber[20];
+    WCHAR side[2];
+    WCHAR axleName[10];
+};
+static_assert(sizeof(JournalHead) == 170 && offsetof(JournalHead, axleName) == offsetof(QavJournalRecord, axleName));
+static_assert(offsetof(JournalHead, carName) == 66 && offsetof(JournalHead, side) == 146);
+// The head of a record as stored.
+template <class Record>
+JournalHead HeadOf(const Record& record)
+{
+    JournalHead head;
+    std::memcpy(&head, &record, sizeof head);
+    return head;
+}
 
 // ---- Result words of a wheel record by WheelResult word number.
 // Word 3 and numbers outside 0..34 have no place: the getter gives 0 and the

@@ -15,6 +15,7 @@
 #include "screens/MeasureDlg.h"
 #include "screens/RecordInfoDlg.h"
 #include "screens/SeriesDlg.h"
+#include "settings/StoredModels.h"
 #include "shell/ProgramObjects.h"
 #include "shell/Shell.h"
 
@@ -33,6 +34,15 @@ void Notice(HWND start, int textId)
 {
     g_mainScreenActive = 1;
     g_messageBox.Show(g_hInstance, start, MESSAGE_FAILURE, g_language.GetText(textId));
+}
+
+// A tolerance catalogue that cannot be read (damaged, past its bound) is
+// told once, as the tolerance screen tells it; the measurement goes on and
+// grades as without a current set.
+void TellTolerances(HWND start)
+{
+    if (g_measureController.TakeToleranceUnreadable())
+        Notice(start, OutcomeText(WriteOutcome::Unreadable, FileKind::ToleranceSets));
 }
 
 // The end of every road: the progress bar of the head set-up, which stands
@@ -92,6 +102,7 @@ bool PrepareHead(HWND start, void (CMeasureController::*loadTolerances)(),
         return false;
     }
     (g_measureController.*loadTolerances)();
+    TellTolerances(start);
     g_measureController.ApplyParams();
     if (!(g_measureController.*readSettings)(start, g_hInstance)) {
         Notice(start, kTextNoHeadSettings);
@@ -117,6 +128,7 @@ void RunMeasuringType2And3(HWND start)
     // The gauges answer single-byte commands: no head to identify or read.
     g_measureController.SetPortOnly(g_linkMonitor.m_comPort.load());
     g_measureController.LoadQavTolerances();
+    TellTolerances(start);
     g_measureController.ApplyParams();
     g_linkMonitor.Start(start);
     RunRoad(start, record.get(), nullptr);

@@ -1,8 +1,9 @@
 // Opening the journal browser on a journal of a depot's season (1000 wheel
 // records with their profiles, about 24 MB) until the first list is drawn:
-// the journal read whole, the tolerance set and the reference profile loaded
-// and evaluated, the list of 1000 rows filled, row 0 evaluated against the
-// reference with its results table, the screen painted and composed.
+// the records' heads read, the tolerance set and the reference profile loaded
+// and evaluated, the list of 1000 rows filled, record 0 read and evaluated
+// against the reference with its results table, the screen painted and
+// composed. (BrowserScaleBench.cpp opens longer journals.)
 //
 //   build/<dir>/bench/bench_journal --benchmark_filter=Browser
 // Two figures: warm openings in one process, and the first opening in a

@@ -2,8 +2,10 @@
 // calculation settings and reference profile, the heads' settings words and
 // the progress bar that follows their reading.
 #include <cstring>
+#include <filesystem>
 
 #include "tests/controller/ControllerTestSupport.h"
+#include "settings/StoredModels.h"
 #include "tests/support/Fields.h"
 
 using ctltest::ControllerTest;
@@ -234,12 +236,22 @@ TEST_F(ControllerTest, ToleranceSetIsFoundByItsWholeNameOnly)
     ctl->LoadQavTolerances();
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ctl->m_wheelLimits[0], 300), FIELD_IS(ctl->m_wheelLimits[22], -300)))
         << "the first exact match";
-    EXPECT_EQ(nullptr, ctl->m_qavRecords) << "the records are freed";
+    EXPECT_FALSE(ctl->TakeToleranceUnreadable());
 
     // A name that matches nothing keeps what the last set gave.
     WriteParams([](ParamBlock& b) { wcsncpy(b.qavToleranceName, u"Locomotive", PARAM_NAME_CHARS); });
     ctl->LoadQavTolerances();
     EXPECT_EQ(300, ctl->m_wheelLimits[0]);
+
+    // So does a catalogue past the list's bound (a damaged card), which is
+    // not read but told, once.
+    WriteParams([](ParamBlock& b) { wcsncpy(b.qavToleranceName, u"Wagon 2", PARAM_NAME_CHARS); });
+    std::filesystem::resize_file(qplat::HostPath(CDopuskQavList().Path()),
+                                 (CDopuskQavList::kMaxRecords + 1) * sizeof(DopuskQavRecord));
+    ctl->LoadQavTolerances();
+    EXPECT_EQ(300, ctl->m_wheelLimits[0]);
+    EXPECT_TRUE(ctl->TakeToleranceUnreadable());
+    EXPECT_FALSE(ctl->TakeToleranceUnreadable()) << "told once";
 }
 
 TEST_F(ControllerTest, ToleranceNamesFillingTheirWholeFieldAreComparedWithinIt)

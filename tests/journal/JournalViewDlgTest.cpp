@@ -10,6 +10,7 @@
 
 #include "journal/JournalViewDlg.h"
 #include "settings/RollBack.h"
+#include "settings/StoredModels.h"
 #include "tests/journal/JournalTestSupport.h"
 #include "tests/support/faults/CardFaults.h"
 
@@ -269,6 +270,52 @@ TEST_F(JournalView, ATapOnAnEmptyRowLeavesNoValuesShown)
     EXPECT_EQ(screen->SelectedRow(), -1);
     EXPECT_EQ(shownBefore, 3);
     EXPECT_EQ(shownAfter, 0) << "no record's values";
+}
+
+// Only the heads are held: a record is read from the card when it is shown,
+// and one the card no longer holds, or holds changed under its head, is told
+// and not drawn from zeros.
+TEST_F(JournalView, ARecordIsReadFromTheCardWhenShownAndOneThatCannotBeIsTold)
+{
+    WriteParams(WheelParams(u"J1"));
+    std::vector<QavJournalRecord> wheels = ThreeWheels();
+    WriteJournal(u"J1", wheels);
+    const auto tap = [](int row) {
+        return [row](HWND d) {
+            const POINT p = CellCentre(RecordList(d), row, 0);
+            qplat::StylusTap(p.x, p.y);
+        };
+    };
+    LONG word22 = 0;
+    int tableRows[2] = {-1, -1};
+    std::u16string notices[2];
+    EXPECT_TRUE(Run({[&](HWND d) {
+                         SetQavRecordValue(&wheels[1], 22, 4321);
+                         WriteJournal(u"J1", wheels);
+                         tap(1)(d);
+                     },
+                     [&](HWND d) {
+                         word22 = screen->ShownResult().values[22];
+                         WriteJournal(u"J1", std::vector<QavJournalRecord>{wheels[0]});
+                         tap(2)(d);
+                     },
+                     [](HWND) {}, Answer(true, &notices[0]),
+                     [&](HWND d) {
+                         tableRows[0] = RowCount(ResultList(d));
+                         std::vector<QavJournalRecord> other{wheels[0]};
+                         CopyName(other[0].carName, u"Car Z");
+                         WriteJournal(u"J1", other);
+                         tap(0)(d);
+                     },
+                     [](HWND) {}, Answer(true, &notices[1]),
+                     AndClose([&](HWND d) { tableRows[1] = RowCount(ResultList(d)); })}));
+    EXPECT_EQ(word22, 4321) << "the record as the card holds it when shown";
+    EXPECT_EQ(notices[0], Text(50066));
+    EXPECT_EQ(notices[1], Text(50066)) << "another record under its row";
+    EXPECT_EQ(tableRows[0], 0) << "no values of a record not read";
+    EXPECT_EQ(tableRows[1], 0);
+    EXPECT_EQ(screen->ShownRow(), -1);
+    EXPECT_EQ(screen->RowCount(), 3) << "the list as read";
 }
 
 TEST_F(JournalView, ARewriteThatFailsKeepsTheRecordListedAndSaysSo)
@@ -585,6 +632,16 @@ TEST_F(JournalView, AToleranceSetTheCatalogueLacksGradesNothing)
     EXPECT_TRUE(Run({Close()}));
     for (int i = 0; i < kWheelLimitCount; ++i) EXPECT_EQ(screen->Limits()[i], 0) << i;
     EXPECT_EQ(screen->ShownResult().status[0], 0);
+
+    // A catalogue past its list's bound (a damaged card) is not read: it is
+    // told once, as the tolerance screen tells it, and grades nothing.
+    WriteParams(WheelParams(u"J1", u"", u"Other"));
+    std::filesystem::resize_file(root.Host(kDopuskQavPath), (CDopuskQavList::kMaxRecords + 1) * sizeof set);
+    screen = std::make_unique<View>();
+    std::u16string notice;
+    EXPECT_TRUE(Run({[](HWND) {}, Answer(true, &notice), Close()}));
+    EXPECT_EQ(notice, Text(OutcomeText(WriteOutcome::Unreadable, FileKind::ToleranceSets)));
+    for (int i = 0; i < kWheelLimitCount; ++i) EXPECT_EQ(screen->Limits()[i], 0) << i;
 }
 
 TEST_F(JournalView, DiscJournalsShowTheMiddleSideAndHaveNoWheelCommands)

@@ -151,6 +151,24 @@ TEST_F(SchemeRecordTest, FindRecordMatchesPositionAndDate)
     EXPECT_EQ(1, scheme->FindRecord(query.get(), 0, 0));
     qplat::CopyField(query->carName, 20, u"coach");
     EXPECT_EQ(-1, scheme->FindRecord(query.get(), 0, 0));
+
+    // Over heads read before, the record found is copied out as the card
+    // holds it then; one no longer the record of its head is not copied.
+    SetDeviceType(1);
+    std::vector<JournalHead> heads;
+    ASSERT_EQ(1, scheme->ReadJournal(&heads));
+    ASSERT_EQ(3u, heads.size());
+    SetQavRecordValue(stored.get(), 0, 777);
+    CDBJournalQav journal;
+    ASSERT_EQ(1, journal.Replace(u"Depot", stored.get(), 1));
+    scheme->FillRecordNames(query.get());
+    EXPECT_EQ(1, scheme->FindRecordIn(heads, query.get(), 1, 0));
+    EXPECT_EQ(777, GetQavRecordValue(*query, 0));
+    qplat::CopyField(stored->carName, 20, u"Moved");
+    ASSERT_EQ(1, journal.Replace(u"Depot", stored.get(), 1));
+    SetQavRecordValue(query.get(), 0, 5);
+    EXPECT_EQ(SCHEME_RECORD_UNREAD, scheme->FindRecordIn(heads, query.get(), 1, 0));
+    EXPECT_EQ(5, GetQavRecordValue(*query, 0)) << "the query stays as it was";
 }
 
 TEST_F(SchemeRecordTest, FindRecordComparesWithinTheFieldWidths)

@@ -205,7 +205,7 @@ TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnre
     const std::filesystem::path outside = ProgramDir().parent_path().parent_path().string() + "-outside";
     const std::function<int()> writes[] = {
         [&] { return file_.WriteAll(kPath, rec.data(), 1, old.data(), 3); },
-        [&] { return file_.WriteAllBut(kPath, 1, old.data(), 3); },
+        [&] { return file_.WriteAllBut(kPath, 1, old.data(), kSize, 3, old.data() + kSize); },
         [&] { return file_.ReplaceRecord(kPath, rec.data(), 1, old.data() + kSize); },
         [&] { return std::filesystem::remove(Host()), std::filesystem::create_hard_link(outside, Host()),
                      file_.Append(kPath, rec.data()); },

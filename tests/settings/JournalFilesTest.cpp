@@ -240,14 +240,28 @@ TEST_F(JournalFilesTest, DiscJournalRewriteAndReplaceUseTheDiscRecordSize)
     ASSERT_EQ(3u * 47068u, bytes.size());
     EXPECT_EQ(0, std::memcmp(bytes.data(), recs.data(), bytes.size()));
 
-    // A delete of one record as shown: refused where the journal differs from
-    // the shown records past the first piece compared, then made.
-    auto shown = recs;
-    shown[2].countB ^= 1;
-    EXPECT_EQ(0, qod.DeleteShown(u"D", 1, shown.data(), 3));
-    EXPECT_EQ(CFixedRecordFile::Refusal::RecordChanged, qod.LastRefusal());
-    EXPECT_EQ(bytes, ReadBytes(DbDir() / "D.qod"));
-    ASSERT_EQ(1, qod.DeleteShown(u"D", 1, recs.data(), 3));
+    // A delete of one record as listed: refused where the journal differs
+    // from the heads listed (one past the record deleted), or from the record
+    // deleted as shown anywhere in it, or holds another count; then made.
+    std::vector<JournalHead> heads;
+    ASSERT_EQ(1, qod.ReadHeads(u"D", &heads));
+    ASSERT_EQ(3u, heads.size());
+    EXPECT_EQ(0, std::memcmp(&heads[2], &recs[2], sizeof(JournalHead)));
+    auto listed = heads;
+    listed[2].carName[0] = u'X';
+    auto shown = recs[1];
+    shown.countB ^= 1;
+    const std::function<int()> stale[] = {
+        [&] { return qod.DeleteShown(u"D", 1, listed.data(), 3, &recs[1]); },
+        [&] { return qod.DeleteShown(u"D", 1, heads.data(), 3, &shown); },
+        [&] { return qod.DeleteShown(u"D", 1, heads.data(), 2, &recs[1]); },
+    };
+    for (size_t i = 0; i < std::size(stale); ++i) {
+        const int deleted = stale[i]();
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(deleted, 0), FIELD_IS(qod.LastRefusal(), CFixedRecordFile::Refusal::RecordChanged),
+                                     FIELD_IS(ReadBytes(DbDir() / "D.qod"), bytes))) << i;
+    }
+    ASSERT_EQ(1, qod.DeleteShown(u"D", 1, heads.data(), 3, &recs[1]));
     const auto left = ReadBytes(DbDir() / "D.qod");
     ASSERT_EQ(2u * 47068u, left.size());
     EXPECT_EQ(0, std::memcmp(left.data(), &recs[0], 47068u));

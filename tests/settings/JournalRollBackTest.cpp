@@ -421,9 +421,10 @@ int DeleteFirstWheel()
     CDBJournalQav journal;
     const int n = journal.GetCount(u"J", false);
     if (n < 1) return 0;
-    std::vector<QavJournalRecord> shown(n);
-    if (!journal.ReadAll(u"J", shown.data(), n)) return 0;
-    return journal.DeleteShown(u"J", 0, shown.data(), n);
+    std::vector<JournalHead> heads;
+    QavJournalRecord shown;
+    if (!journal.ReadHeads(u"J", &heads) || !journal.ReadRecord(u"J", 0, &shown)) return 0;
+    return journal.DeleteShown(u"J", 0, heads.data(), n, &shown);
 }
 template <class File, class Record, uint32_t seed = 3>
 int AppendTo() { return File().Append(PatternRecord<Record>(seed).get()); }

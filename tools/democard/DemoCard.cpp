@@ -36,6 +36,7 @@
 #include "settings/DBJournal_Qod.h"
 #include "settings/ParamFile.h"
 #include "settings/ProgramFolder.h"
+#include "settings/StoredModels.h"
 #include "tools/democard/SensorFields.h"
 
 namespace {
@@ -320,7 +321,13 @@ template <typename File, typename Record>
 bool AddDemoSet(File& file, const Record& record)
 {
     const std::string name = qplat::ToUtf8(file.FileName());
+    // A catalogue past the program's bound on its lists is damaged, or none
+    // of the program's: it is not read, as the program does not read it.
     const int count = file.GetCount();
+    if (count > CStoredList<Record>::kMaxRecords) {
+        std::fprintf(stderr, "democard: cannot read %s\n", name.c_str());
+        return false;
+    }
     std::vector<Record> records(static_cast<size_t>(std::max(0, count)));
     if (count < 0 || (count > 0 && !file.ReadAll(records.data(), count))) {
         std::fprintf(stderr, "democard: cannot read %s\n", name.c_str());
