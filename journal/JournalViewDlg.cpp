@@ -180,7 +180,7 @@ void CJournalViewDlg::LoadQavJournal()
     StartBusyAnimation(m_hInstance, m_hParent, 0, 0);
     LoadJournal(m_qavJournal, m_qavRecords);
     LoadLimits<DopuskQavRecord>(m_qavTolerances, m_params.qavToleranceName);
-    m_paramFile.WheelCalcSettingsFromBlock(&m_headSettings, m_params);
+    CParamFile::WheelCalcSettingsFromBlock(&m_headSettings, m_params);
     // The reference is loaded once and kept for every record shown; without
     // one the reference blocks stay empty.
     m_refKeys = ProfileKeyPoints{};
@@ -198,7 +198,7 @@ void CJournalViewDlg::LoadQodJournal()
     StartBusyAnimation(m_hInstance, m_hParent, 0, 0);
     LoadJournal(m_qodJournal, m_qodRecords);
     LoadLimits<DopuskQodRecord>(m_qodTolerances, m_params.qodToleranceName);
-    m_paramFile.DiskCalcSettingsFromBlock(&m_discSettings, m_params);
+    CParamFile::DiskCalcSettingsFromBlock(&m_discSettings, m_params);
     LoadReference(m_params.qodReferName, JOURNAL_DISC_DEVICE);
     LONG last = 0;
     m_discCalc.FindMinima(m_refCount, m_refPoints, nullptr, nullptr, nullptr, &last);

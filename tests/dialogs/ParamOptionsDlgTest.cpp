@@ -204,28 +204,38 @@ TEST_F(ParamOptions, TheFourthThicknessVariantIsKeptUntilAnotherIsChosen)
     ExpectStored(p, [](ParamBlock& e) { e.option2 = 3; });
 }
 
-TEST_F(ParamOptions, AGroupWithNoRadioCheckedStoresItsLastValue)
+// Bytes no radio stands for (a computer's tool, a later program) check none
+// of their group, nor a radio of another; OK without a tap writes nothing and
+// keeps the wheel type, a group touched stores what it then shows.
+TEST_F(ParamOptions, ABytesNoRadioShowsStaysUntilItsGroupIsTouched)
 {
     ParamBlock p = Device(1, 1);
-    p.option1 = 0;
-    p.option3 = 7;
-    p.option4 = 0;
+    p.option1 = 7;  // 459 + 6 would be 465, a radio of byte 812
+    p.option3 = 0;
+    p.option4 = 9;
+    p.option5 = 3;
     WriteParams(p);
-    Run({Command(Dlg::kOkId)});
+    std::vector<int> checked;
+    Run({CheckedThenOk(&checked)});
+    EXPECT_EQ(checked, (std::vector<int>{463, 669}));
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
+    // The last radio of a group that showed none is a choice too.
+    Run({Tap(460), Tap(468), Tap(467), Command(Dlg::kOkId)});
     ExpectStored(p, [](ParamBlock& e) {
         e.option1 = 2;
-        e.option3 = 2;
-        e.option4 = 3;
+        e.option5 = 1;
     });
 }
 
-TEST_F(ParamOptions, TheStepCountOfTwoBecomesOne)
+TEST_F(ParamOptions, TheStepCountOfTwoShowsOneAndStaysUntilAnotherIsChosen)
 {
     ParamBlock p = Device(3, 1);
     p.gaugeSteps = 2;
     WriteParams(p);
-    Run({Command(Dlg::kOkId)});
-    ExpectStored(p, [](ParamBlock& e) { e.gaugeSteps = 1; });
+    Run({Tap(Dlg::kSteps3Id), Tap(Dlg::kSteps1Id), Command(Dlg::kOkId)});
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
+    Run({Tap(Dlg::kSteps6Id), Command(Dlg::kOkId)});
+    ExpectStored(p, [](ParamBlock& e) { e.gaugeSteps = 6; });
 }
 
 TEST_F(ParamOptions, AStepTapChangesTheDialAtOnceAndCloseWritesNothing)

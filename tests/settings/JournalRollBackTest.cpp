@@ -28,6 +28,7 @@
 #include "settings/DBJournal_Qod.h"
 #include "settings/Language.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/support/CutOffSave.h"
 
 namespace {
@@ -394,7 +395,7 @@ int SaveParams(BYTE fill)
 {
     ParamBlock block;
     std::memset(&block, fill, sizeof block);
-    return CParamFile().Save(&block);
+    return CParamBlockWriter().Save(&block);
 }
 int ReplaceDisc(uint32_t seed)
 {
