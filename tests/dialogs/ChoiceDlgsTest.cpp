@@ -86,6 +86,14 @@ TEST_F(ChoiceScreens, UnitsOkStoresTheCheckedRadio)
     }}));
     qplat::FailFileWritesAfter(-1);
     EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 0)));
+    // A computer sets inches under the screen opened on millimetres: OK
+    // without a tap leaves the card's inches.
+    WriteParams(Params(1, 1));
+    RunWith<CUnitsDlg>({[this](HWND dlg) {
+        WriteParams(Params(1, 2));
+        PostCommand(dlg, CUnitsDlg::kOkId);
+    }});
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 2)));
     // A tap is read only on OK.
     RunWith<CUnitsDlg>({Tap(CUnitsDlg::kRadio2Id), Command(CUnitsDlg::kOkId)});
     EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 2)));
@@ -128,6 +136,15 @@ TEST_F(ChoiceScreens, ModeOkWritesOnlyATurnedChoiceAndCloseDropsTheTap)
                                              }}));
         qplat::FailFileWritesAfter(-1);
         EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
+        // The same with a computer's scheme mode put under the screen.
+        ParamBlock pc = p;
+        pc.measureMode = 0;
+        RunWith<CModeOptionDlg>({[&](HWND dlg) {
+            WriteParams(pc);
+            PostCommand(dlg, CModeOptionDlg::kOkId);
+        }});
+        EXPECT_EQ(root.ReadFile(kParamPath), Bytes(pc));
+        WriteParams(p);
         // A tap sets the byte at once; OK stores it.
         RunWith<CModeOptionDlg>({Tap(CModeOptionDlg::kRadio2Id), Command(CModeOptionDlg::kOkId)});
         p.measureMode = 0;
