@@ -304,4 +304,37 @@ TEST_F(ParamOptions, Snapshots)
     }
 }
 
+// Opened by the type editor on an entry's values, the screen offers only what
+// a type keeps: the head's first three groups (bytes 810 to 812), and for the
+// step gauge, whose steps no type keeps, a sentence that says so.
+TEST_F(ParamOptions, OnATypesValuesOnlyWhatTheTypeKeepsIsOffered)
+{
+    const int offered[] = {459, 460, 461, 462, 463, 465, 466};
+    const int notKept[] = {665, 666, 667, 467, 468, 668, 669, Dlg::kSteps1Id, Dlg::kSteps3Id, Dlg::kSteps6Id};
+    for (const char* language : {"ENG.LNG", "RUS.LNG"})
+        for (BYTE device : {1, 3}) {
+            SCOPED_TRACE(std::string(language) + " device " + std::to_string(device));
+            UseLanguage(language);
+            const std::string file = std::string(device == 1 ? "param_options_type_head" : "param_options_type_steps") +
+                                     (language[0] == 'R' ? "_ru.png" : ".png");
+            ParamBlock values = Device(device, 1);
+            std::vector<int> shown, hidden;
+            bool sentence = false;
+            Steps({[&](HWND dlg) {
+                       ASSERT_TRUE(SaveShot(file));
+                       for (int id : offered)
+                           if (GetDlgItem(dlg, id)) shown.push_back(id);
+                       for (int id : notKept)
+                           if (GetDlgItem(dlg, id)) hidden.push_back(id);
+                       sentence = AnyPixel({15, 100, 465, 130}, [](COLORREF c) { return c == 0; });
+                       PostCommand(dlg, Dlg::kOkId);
+                   }});
+            EXPECT_TRUE(RunScreen<Dlg>(nullptr, owner, &values));
+            EXPECT_EQ(shown, device == 1 ? std::vector<int>(std::begin(offered), std::end(offered)) : std::vector<int>{});
+            EXPECT_EQ(hidden, std::vector<int>{});
+            EXPECT_TRUE(sentence || device != 3) << "the step gauge says its steps are not kept";
+            EXPECT_EQ(Bytes(values), Bytes(Device(device, 1))) << "OK without a tap changes nothing";
+        }
+}
+
 }  // namespace
