@@ -75,8 +75,8 @@ constexpr StepRadio kStepRadios[3] = {
 };
 constexpr int kStepRadioX = 30;
 // Said in the step gauge's place on a type's screen, which keeps no steps.
-constexpr int kStepNoteHeight = 18;
 constexpr int kTextStepsNotKept = 40332;
+constexpr int kStepNoteHeight = 18;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "settings/ParamFile.h"
 #include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
+#include "settings/SettingsModel.h"
 #include "tests/support/Fields.h"
 #include "tests/support/TempDeviceRoot.h"
 #include "tests/support/faults/CardFaults.h"
@@ -85,14 +86,26 @@ std::string Pattern(size_t size, int seed)
     return s;
 }
 
+// The program's model writes the factory block only where there is no file,
+// and only when asked; a file it cannot read shows the factory values, is
+// never written, and a save over it is refused and told to the listeners.
 TEST_F(ParamFileTest, FreshFolderGetsTheFactoryFile)
 {
     ParamBlock block = Filled(0);
     CParamFile file;
     EXPECT_EQ(0, file.Load(&block));
+    CSettingsModel model;
+    CreateDirectoryW(kParamFile, nullptr);
+    int told = 0;
+    model.Listen(&told, [&told](const ParamBlock&) { ++told; });
+    EXPECT_EQ(SettingsState::Unreadable, model.Load(true));
+    EXPECT_EQ(WriteOutcome::Unreadable, model.Save(CParamEdit().SetByte(&ParamBlock::unitSystem, 2)));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(BlockBytes(model.Block()), DefaultBytes()), FIELD_IS(told, 1),
+                                 FIELD_IS(RemoveDirectoryW(kParamFile), TRUE)));
+    EXPECT_EQ(SettingsState::Missing, model.Load(false));
     EXPECT_FALSE(root.Exists(kParamFile));
-
-    CParamBlockWriter().WriteDefaults(&block);
+    EXPECT_EQ(SettingsState::Loaded, model.Load(true));
+    block = model.Block();
     const std::string stored = root.ReadFile(kParamFile);
     ASSERT_EQ(PARAM_BLOCK_SIZE, stored.size());
     EXPECT_EQ(DefaultBytes(), stored);
