@@ -32,7 +32,8 @@ void CTwoChoiceDlg<Screen>::OnInitDialog()
                 kRadio1Y, kRadioWidth, Screen::kRadio1Id, this->m_font);
     CreateRadio(m_radios[1], this->m_hWnd, this->m_hInstance, this->m_language.GetText(Screen::kRadio2Text), kRadioX,
                 kRadio2Y, kRadioWidth, Screen::kRadio2Id, this->m_font);
-    CheckRadio(Self().InitialRadio());
+    m_shownRadio = Self().InitialRadio();
+    CheckRadio(m_shownRadio);
 }
 
 template <class Screen>
@@ -98,7 +99,7 @@ void CUnitsDlg::OnRadio(int which)
 void CUnitsDlg::OnOk()
 {
     // A failed save keeps the screen for another try.
-    if (SaveEdit(CParamEdit().SetByte(&ParamBlock::unitSystem, CheckedRadio() == 1 ? kMillimetres : kInches)))
+    if (!Touched() || SaveEdit(CParamEdit().SetByte(&ParamBlock::unitSystem, CheckedRadio() == 1 ? kMillimetres : kInches)))
         EndScreen();
 }
 
@@ -161,5 +162,6 @@ void CModeOptionDlg::OnRadio(int which)
 
 void CModeOptionDlg::OnOk()
 {
-    if (SaveEdit(CParamEdit().SetByte(&ParamBlock::measureMode, m_params.measureMode))) EndScreen();
+    if (!Touched() || SaveEdit(CParamEdit().SetByte(&ParamBlock::measureMode, CheckedRadio() == 1 ? 1 : 0)))
+        EndScreen();
 }

@@ -27,6 +27,9 @@ public:
 
     // Which of the two radios is checked: 1, 2, or 0 for none.
     int CheckedRadio() const;
+    // Whether the operator left another radio checked than the one shown at
+    // the opening: an untouched choice is no edit, whatever the card holds.
+    bool Touched() const { return CheckedRadio() != m_shownRadio; }
 
     COwnerButton m_buttons[2];
     COwnerButton m_radios[2];
@@ -41,6 +44,7 @@ protected:
 
 private:
     Screen& Self() { return static_cast<Screen&>(*this); }
+    int m_shownRadio = 0;
 };
 
 class CUnitsDlg : public CTwoChoiceDlg<CUnitsDlg> {

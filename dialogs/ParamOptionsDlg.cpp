@@ -49,6 +49,10 @@ constexpr Group kWheelGroups[] = {
     {40338, 322, 140, 151, 70, 668, 669, 2, {{668, 40339, 332, 155}, {669, 40340, 332, 180}}, &ParamBlock::option6, 2},
 };
 
+// What a wheel type keeps of these (bytes 810, 811 and 812: the first three
+// groups); the rest stays with the handheld.
+constexpr int kTypeWheelGroups = 3;
+
 constexpr Group kDiscGroups[] = {
     {40373, 15, 60, 171, 70, 755, 756, 2, {{755, 40374, 20, 75}, {756, 40375, 20, 100}}, &ParamBlock::discHeadMode, 2},
     {40370, 15, 140, 171, 70, 753, 754, 2, {{753, 40371, 20, 155}, {754, 40372, 20, 180}}, &ParamBlock::discOption1, 2},
@@ -70,6 +74,9 @@ constexpr StepRadio kStepRadios[3] = {
     {CParamOptionsDlg::kSteps6Id, u" n = 6 ", 135, 6},
 };
 constexpr int kStepRadioX = 30;
+// Said in the step gauge's place on a type's screen, which keeps no steps.
+constexpr int kTextStepsNotKept = 40332;
+constexpr int kStepNoteHeight = 18;
 
 }  // namespace
 
@@ -82,12 +89,12 @@ CParamOptionsDlg::~CParamOptionsDlg() = default;
 void CParamOptionsDlg::OnLoadSettings()
 {
     for (MeasureStep& mark : m_marks) mark.state = 1;
-    m_stepsAsRead = m_params.gaugeSteps;
     m_groups = nullptr;
     m_groupCount = 0;
     if (m_params.deviceType == kWheelHead) {
         m_groups = kWheelGroups;
-        m_groupCount = static_cast<int>(std::size(kWheelGroups));
+        // A type's screen offers only what the type keeps.
+        m_groupCount = m_entryValues ? kTypeWheelGroups : static_cast<int>(std::size(kWheelGroups));
     } else if (m_params.deviceType == kDiscDevice) {
         m_groups = kDiscGroups;
         m_groupCount = static_cast<int>(std::size(kDiscGroups));
@@ -100,8 +107,9 @@ void CParamOptionsDlg::OnInitDialog()
     AddButtons(m_radios, kMaxRadios);
     CreateBackButton(m_buttons[0]);
     CreateConfirmButton(m_buttons[1], m_hWnd, m_hInstance, kOkId, m_language.GetText(SETTINGS_TEXT_CONFIRM));
-    if (m_params.deviceType == kStepGauge) {
+    if (StepsOffered()) {
         CreateStepRadios();
+        m_shownSteps = CheckedStep();
         return;
     }
     CreateGroupRadios();
@@ -111,6 +119,28 @@ void CParamOptionsDlg::OnInitDialog()
     } else if (m_params.deviceType == kDiscDevice) {
         CheckDiskGroups();
     }
+    // OK judges each group against the radio it showed checked (none, for a
+    // byte no radio stands for).
+    for (int g = 0; g < m_groupCount; ++g) m_shown[g] = CheckedIn(m_groups[g]);
+}
+
+int CParamOptionsDlg::CheckedIn(const Group& group) const
+{
+    for (int r = 0; r < group.radioCount; ++r)
+        if (IsDlgButtonChecked(m_hWnd, group.radios[r].id) == BST_CHECKED) return group.radios[r].id;
+    return 0;
+}
+
+int CParamOptionsDlg::CheckedStep() const
+{
+    for (const StepRadio& radio : kStepRadios)
+        if (IsDlgButtonChecked(m_hWnd, radio.id) == BST_CHECKED) return radio.id;
+    return 0;
+}
+
+bool CParamOptionsDlg::StepsOffered() const
+{
+    return m_params.deviceType == kStepGauge && !m_entryValues;
 }
 
 void CParamOptionsDlg::PaintContent(HDC dc)
@@ -120,7 +150,12 @@ void CParamOptionsDlg::PaintContent(HDC dc)
         m_paint.DrawRoundFrame(m_hWnd, dc, group.x, group.y, group.width, group.height,
                                m_language.GetText(group.caption), kFrameFill, kFrameCorner, 1);
     }
-    if (m_params.deviceType == kStepGauge) {
+    if (m_params.deviceType == kStepGauge && m_entryValues) {
+        RECT client{0, 0, 0, 0};
+        GetClientRect(m_hWnd, &client);
+        m_paint.DrawCaption(m_hWnd, dc, 0, kStepFrame.top + 40, client.right, m_language.GetText(kTextStepsNotKept),
+                            kStepNoteHeight, 0, 0x000000, FALSE, TRUE, 0);
+    } else if (m_params.deviceType == kStepGauge) {
         m_paint.DrawRoundFrame(m_hWnd, dc, kStepFrame.left, kStepFrame.top, kStepFrame.right - kStepFrame.left,
                                kStepFrame.bottom - kStepFrame.top, m_language.GetText(kStepCaption), kFrameFill,
                                kFrameCorner, 1);
@@ -135,7 +170,7 @@ bool CParamOptionsDlg::OnCommand(int id, int, HWND, INT_PTR& answer)
         OnOk();
         return true;
     }
-    if (m_params.deviceType == kStepGauge && id >= kSteps1Id && id <= kSteps6Id) {
+    if (StepsOffered() && id >= kSteps1Id && id <= kSteps6Id) {
         CheckRadioButton(m_hWnd, kSteps1Id, kSteps6Id, id);
         // The dial follows the choice at once.
         m_params.gaugeSteps = ReadNChoice();
@@ -176,13 +211,18 @@ void CParamOptionsDlg::CreateStepRadios()
 
 void CParamOptionsDlg::CheckRadioGroup(int firstId, int lastId, int index)
 {
-    CheckRadioButton(m_hWnd, firstId, lastId, firstId + index);
+    CheckRadioButton(m_hWnd, firstId, lastId, index < 0 ? 0 : firstId + index);
 }
 
 void CParamOptionsDlg::CheckGroups()
 {
-    for (int g = 0; g < m_groupCount; ++g)
-        CheckRadioGroup(m_groups[g].firstId, m_groups[g].lastId, static_cast<int>(m_params.*m_groups[g].byte) - 1);
+    // A byte no radio of its group stands for (a computer's tool, a later
+    // program) checks none there, never a radio of another group.
+    for (int g = 0; g < m_groupCount; ++g) {
+        const Group& group = m_groups[g];
+        const int index = static_cast<int>(m_params.*group.byte) - 1;
+        CheckRadioGroup(group.firstId, group.lastId, index >= 0 && index <= group.lastId - group.firstId ? index : -1);
+    }
 }
 
 void CParamOptionsDlg::CheckDiskGroups()
@@ -227,19 +267,15 @@ const CParamOptionsDlg::Group* CParamOptionsDlg::GroupOf(int id) const
 
 void CParamOptionsDlg::OnOk()
 {
-    // Each choice the operator changed, and the wheel type's name where that
-    // changes the card's values.
+    // Each choice the operator changed from what the screen showed; an
+    // untouched group is no edit, whatever byte the card holds.
     CParamEdit edit;
-    if (m_params.deviceType == kStepGauge) {
-        const BYTE steps = ReadNChoice();
-        if (steps != m_stepsAsRead) edit.SetByte(&ParamBlock::gaugeSteps, steps);
-    } else {
-        for (int g = 0; g < m_groupCount; ++g) {
-            const BYTE value = ReadGroup(m_groups[g]);
-            if (value != m_params.*m_groups[g].byte) edit.SetByte(m_groups[g].byte, value);
-        }
+    if (StepsOffered()) {
+        if (CheckedStep() != m_shownSteps) edit.SetByte(&ParamBlock::gaugeSteps, ReadNChoice());
+    } else if (m_params.deviceType != kStepGauge) {
+        for (int g = 0; g < m_groupCount; ++g)
+            if (CheckedIn(m_groups[g]) != m_shown[g]) edit.SetByte(m_groups[g].byte, ReadGroup(m_groups[g]));
     }
-    if (!edit.Empty()) edit.ForgetWheelTypeWhenChanged();
     // A failed save keeps the screen with the operator's choice for another try.
-    if (SaveEdit(edit)) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
+    if (edit.Empty() || SaveEdit(edit)) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
 }

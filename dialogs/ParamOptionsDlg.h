@@ -63,11 +63,20 @@ private:
     BYTE ReadGroup(const Group& group) const;
     const Group* GroupOf(int id) const;
     void OnOk();
+    // Whether the screen offers the step gauge's steps: not on a type's
+    // values, since no type keeps them (it says so instead).
+    bool StepsOffered() const;
+    // The checked radio of a group, of the steps (0: none).
+    int CheckedIn(const Group& group) const;
+    int CheckedStep() const;
 
     const Group* m_groups = nullptr;
     int m_groupCount = 0;
     // The steps as read: the shown value follows the radios at once.
-    BYTE m_stepsAsRead = 0;
+    // The radio each group and the steps showed checked as the screen opened
+    // (0: none).
+    int m_shown[kMaxRadios] = {};
+    int m_shownSteps = 0;
     int m_radioCount = 0;
     CResultView m_resultView;
     // The dial's marks, all in state 1.

@@ -144,6 +144,7 @@ void CParamSwitchesDlg::AddRow(int row, BYTE* switchByte, BYTE value, int captio
     m_list.InsertItem(row, text);
     m_list.SetItemText(row, 1, value == SETTINGS_SWITCH_ON ? kOnMark : kOffMark);
     m_rowByte[row] = switchByte;
+    m_shownOn[row] = value == SETTINGS_SWITCH_ON;
     if (row >= m_rowCount) m_rowCount = row + 1;
 }
 
@@ -159,22 +160,21 @@ void CParamSwitchesDlg::OnToggle(int row)
 
 void CParamSwitchesDlg::OnOk()
 {
-    // Each switch the operator turned, and on the wheel devices the wheel
-    // type's name where that changes the card's switches (the disc device has
-    // no catalogue type the switches could leave behind).
+    // Each switch the operator turned from what its row showed: a byte the
+    // card holds that is neither on nor off stays, unless turned.
     CParamEdit edit;
     for (int row = 0; row < m_rowCount; ++row) {
         WCHAR mark[kMarkChars] = {};
         m_list.GetItemText(row, 1, mark, kMarkChars);
-        const BYTE value = wcscmp(mark, kOffMark) == 0 ? kSwitchOff : SETTINGS_SWITCH_ON;
-        if (value == *m_rowByte[row]) continue;
+        const bool on = wcscmp(mark, kOffMark) != 0;
+        if (on == m_shownOn[row]) continue;
+        const BYTE value = on ? SETTINGS_SWITCH_ON : kSwitchOff;
         const int byte = ByteOfRow(row);
         if (byte >= 1328)
             edit.SetDiscSwitch(byte - 1328, value);
         else
             edit.SetSwitch(byte - 820, value);
     }
-    if (m_params.deviceType != kDiscDevice && !edit.Empty()) edit.ForgetWheelTypeWhenChanged();
     // A failed save keeps the screen with the operator's marks for another try.
-    if (SaveEdit(edit)) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
+    if (edit.Empty() || SaveEdit(edit)) EndDialog(m_hWnd, SETTINGS_SCREEN_END);
 }

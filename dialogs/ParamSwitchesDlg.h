@@ -49,5 +49,6 @@ private:
     void OnOk();
 
     BYTE* m_rowByte[kMaxRows] = {};
+    bool m_shownOn[kMaxRows] = {};  // the mark each row showed as the screen opened
     int m_rowCount = 0;
 };

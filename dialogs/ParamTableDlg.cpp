@@ -201,16 +201,14 @@ void CParamTableDlg::OnValueDoubleTap(int row)
 
 bool CParamTableDlg::ParseEdit()
 {
-    // Each value the operator changed, and the wheel type's name where that
-    // changes the card's values.
+    // Each value the operator changed from what the table showed.
     CParamEdit edit;
     for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) {
         const int row = m_rowOfDimension[k];
         if (DimensionShown(m_params, k) && row >= 0 && ToMicrometres(row) != *StoredWord(k))
             edit.SetDimension(k, ToMicrometres(row));
     }
-    if (!edit.Empty()) edit.ForgetWheelTypeWhenChanged();
-    return SaveEdit(edit);
+    return edit.Empty() || SaveEdit(edit);
 }
 
 bool CParamTableDlg::SaveDisk()
@@ -221,7 +219,7 @@ bool CParamTableDlg::SaveDisk()
         if (row >= 0 && ToMicrometres(row) != *StoredWord(k))
             edit.SetDiscLength(k == kFirstDiscDimension ? &ParamBlock::discL1 : &ParamBlock::discL2, ToMicrometres(row));
     }
-    return SaveEdit(edit);
+    return edit.Empty() || SaveEdit(edit);
 }
 
 void CParamTableDlg::OnOk()

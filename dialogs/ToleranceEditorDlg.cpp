@@ -614,12 +614,9 @@ void CToleranceEditorDlg::OnMakeCurrent()
         ShowCardState();
         return;
     }
-    // Another wheel set than the card's: the selected wheel type no longer
-    // describes the settings.
-    if (!SaveEdit(CParamEdit().MakeCurrent(FamilySetField(), name, !m_qod))) ReloadSettings();
-    // The rows as the card holds them, the current set marked and selected.
-    m_nameField.SetText(qplat::FieldText(FamilySetName(), kNameChars).c_str());
-    FillSetList();
+    // The model shows every screen the card's settings, written or not; the
+    // set made current is selected.
+    SaveEdit(CParamEdit().MakeCurrent(FamilySetField(), name));
     for (int row = SetCount() - 1; row >= 0; --row)
         if (SameName(SetName(row), name)) m_selected = row;
     if (m_selected >= 0) m_setList.SelectItem(m_selected);
@@ -635,29 +632,13 @@ void CToleranceEditorDlg::OnDeleteSet()
     }
     WCHAR name[kCellChars] = {};
     m_setList.GetItemText(row, 0, name, kCellChars);
-    if (CardKeepsSet(name)) return;
-    if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
-    // The card may have changed while the question was open.
-    if (CardKeepsSet(name)) return;
-    if (m_qod)
-        DeleteQodSet(m_hWnd, row);
-    else
-        DeleteQavSet(m_hWnd, row);
-}
-
-
-int CToleranceEditorDlg::DeleteQavSet(HWND, int position)
-{
-    if (position < 0 || position >= m_qavSets.Count()) return 1;
-    FinishDelete(m_qavSets.Remove(m_qavSets.At(position)));
-    return 1;
-}
-
-int CToleranceEditorDlg::DeleteQodSet(HWND, int position)
-{
-    if (position < 0 || position >= m_qodSets.Count()) return 1;
-    FinishDelete(m_qodSets.Remove(m_qodSets.At(position)));
-    return 1;
+    const CParamEdit::NameField field = FamilySetField();
+    WriteOutcome outcome = WriteOutcome::Written;
+    const bool sent = DeleteUnlessCurrent(
+        [&](const ParamBlock& settings) { return IsCurrentName(name, settings.*field); }, kTextCurrentNotDeleted,
+        kTextDeleteQuestion,
+        [&] { return m_qod ? m_qodSets.Remove(m_qodSets.At(row)) : m_qavSets.Remove(m_qavSets.At(row)); }, outcome);
+    if (sent) FinishDelete(outcome);
 }
 
 void CToleranceEditorDlg::FinishDelete(WriteOutcome outcome)
@@ -675,13 +656,11 @@ void CToleranceEditorDlg::FinishDelete(WriteOutcome outcome)
     ShowSelectedSet();
 }
 
-bool CToleranceEditorDlg::CardKeepsSet(const WCHAR* name)
+void CToleranceEditorDlg::OnSettingsChanged()
 {
-    if (!ReadSettingsNow()) return true;
-    if (!IsCurrentName(name, FamilySetName())) return false;
-    ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
-    ShowCardState();
-    return true;
+    // While a set is edited its name field holds the operator's name, and the
+    // list is hidden: the card is shown once the edit ends.
+    if (!m_editing) ShowCardState();
 }
 
 void CToleranceEditorDlg::ShowCardState()
@@ -763,8 +742,6 @@ void CToleranceEditorDlg::OnSaveSet()
         if (IsStale(outcome)) {
             ShowCardState();
             SetEditMode(m_hWnd, 0, 0);
-        } else {
-            ReloadSettings();
         }
         return;
     }

@@ -58,6 +58,9 @@ public:
     LPCWSTR TitleText();
 
     // ---- the screen's steps
+    // The card's settings changed (a save or a guarded delete): the current
+    // set shown anew.
+    void OnSettingsChanged();
     void LoadQavSets();
     void LoadQodSets();
     void CreateSetList(HWND window);
@@ -71,8 +74,6 @@ public:
     // was listed when its edit began; checked on the card as it is written.
     WriteOutcome SaveQavSet(int newSet);
     WriteOutcome SaveQodSet(int newSet);
-    int DeleteQavSet(HWND window, int position);
-    int DeleteQodSet(HWND window, int position);
     int IsNameFree(const WCHAR* name);
     // The keyboard: mode 0 a number for the cell being edited, mode 1 a text.
     const WCHAR* AskValue(HWND window, const WCHAR* prompt, const WCHAR* currentText, int mode);
@@ -116,10 +117,6 @@ private:
     bool RowShown(const LimitRow& limits) const;
     WCHAR* FamilySetName();
     CParamEdit::NameField FamilySetField() const;
-    // Whether the card's settings name the set as the current one, asked as
-    // its delete goes out; then the operator is told and the list shows the
-    // card's mark. True, too, where the settings cannot be read.
-    bool CardKeepsSet(const WCHAR* name);
     WCHAR* WorkName();
     const WCHAR* SetName(int position) const;
 

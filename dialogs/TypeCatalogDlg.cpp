@@ -191,23 +191,18 @@ void CTypeCatalogDlg::OnDelete()
     }
     WCHAR name[kRowNameChars] = {};
     GetRowName(row, name, kRowNameChars);
-    if (CardKeepsType(name)) return;
-    if (ShowMessage(MESSAGE_QUESTION, texts.deleteQuestion) != 1) return;
-    // The card may have changed while the question was open.
-    if (CardKeepsType(name)) return;
-    TellOutcome(m_types.Remove(m_types.At(row)), m_types.Kind());
+    const bool disc = m_disc;
+    WriteOutcome outcome = WriteOutcome::Written;
+    const bool sent = DeleteUnlessCurrent(
+        [&](const ParamBlock& settings) {
+            return IsCurrentName(name, disc ? settings.discTypeName : settings.wheelTypeName);
+        },
+        texts.currentNotDeleted, texts.deleteQuestion, [&] { return m_types.Remove(m_types.At(row)); }, outcome);
+    if (!sent) return;
+    TellOutcome(outcome, m_types.Kind());
     // The refill shows what the file holds, written or not.
     ShowCardState();
     if (m_types.Count() > 0) m_list.SelectItem(0);
-}
-
-bool CTypeCatalogDlg::CardKeepsType(const WCHAR* name)
-{
-    if (!ReadSettingsNow()) return true;
-    if (!IsCurrentName(name, CurrentTypeName())) return false;
-    ShowMessage(MESSAGE_NOTICE, m_disc ? kDiscTexts.currentNotDeleted : kWheelTexts.currentNotDeleted);
-    ShowCardState();
-    return true;
 }
 
 void CTypeCatalogDlg::OnApply()
@@ -220,8 +215,7 @@ void CTypeCatalogDlg::OnApply()
     // Made current only while the card holds the type as listed.
     const TypeEntry entry = m_types.At(row);
     if (!StillListed(entry)) return;
-    const bool applied = ApplyAndSave(entry);
-    // The check read the catalogue again: the rows show what the card holds.
-    ShowCardState();
-    if (applied && m_marked >= 0) m_list.SelectItem(m_marked);
+    // The model shows the card's settings, written or not, with the rows as
+    // the check read them again.
+    if (ApplyAndSave(entry) && m_marked >= 0) m_list.SelectItem(m_marked);
 }

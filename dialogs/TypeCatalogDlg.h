@@ -39,6 +39,8 @@ public:
     void OnInitDialog();
     bool OnCommand(int id, int code, HWND control, INT_PTR& answer);
     LPCWSTR TitleText();
+    // The card's settings changed: the current type shown anew.
+    void OnSettingsChanged() { ShowCardState(); }
 
     // ---- the screen's steps
     // Creates the list and fills it.
@@ -68,10 +70,6 @@ private:
     // Applies an entry to the block and saves it; on a failed save the block
     // is put back and the failure shown. True when saved.
     bool ApplyAndSave(const TypeEntry& entry);
-    // Whether the card's settings name the type as the current one, asked as
-    // its delete goes out; then the operator is told and the list shows the
-    // card's mark. True, too, where the settings cannot be read.
-    bool CardKeepsType(const WCHAR* name);
     // Whether the card still holds the entry as listed; else the refusal is
     // shown with the card's list.
     bool StillListed(const TypeEntry& entry);

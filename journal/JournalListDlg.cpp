@@ -59,7 +59,12 @@ BOOL CJournalListDlg::DoModal(HINSTANCE instance, HWND owner)
 // kept from deletion.
 bool CJournalListDlg::IsCurrent(const WCHAR* name) const
 {
-    const WCHAR* current = CurrentJournal();
+    return IsCurrentIn(m_params, name);
+}
+
+bool CJournalListDlg::IsCurrentIn(const ParamBlock& settings, const WCHAR* name) const
+{
+    const WCHAR* current = settings.*CurrentFieldOf();
     return current[0] != 0 && qplat::SameFileName(qplat::FieldText(name, PARAM_NAME_CHARS),
                                                   qplat::FieldText(current, PARAM_NAME_CHARS));
 }
@@ -124,18 +129,19 @@ void CJournalListDlg::FillList()
 {
     ListFiles();
     m_list.DeleteAllItems();
-    for (int i = 0; i < m_fileCount; ++i) {
-        m_list.InsertItem(i, m_files[i]);
-        WCHAR name[JOURNAL_FILE_NAME_CHARS];
-        qplat::CopyField(name, JOURNAL_FILE_NAME_CHARS, m_files[i]);
-        if (IsCurrent(CJournalNames::CutExtension(name))) m_list.SetItemText(i, 1, kCurrentMark);
-    }
+    for (int i = 0; i < m_fileCount; ++i) m_list.InsertItem(i, m_files[i]);
+    MarkCurrent();
 }
 
-void CJournalListDlg::ClearMarks()
+void CJournalListDlg::MarkCurrent()
 {
     const int rows = m_list.GetItemCount();
-    for (int i = 0; i < rows; ++i) m_list.SetItemText(i, 1, u"");
+    for (int i = 0; i < rows; ++i) {
+        WCHAR name[JOURNAL_FILE_NAME_CHARS] = {};
+        m_list.GetItemText(i, 0, name, JOURNAL_FILE_NAME_CHARS);
+        m_list.SetItemText(i, 1, IsCurrent(CJournalNames::CutExtension(name)) ? kCurrentMark : u"");
+    }
+    if (m_nameBox.m_hWnd) m_nameBox.SetText(qplat::FieldText(CurrentField(), PARAM_NAME_CHARS).c_str());
 }
 
 void CJournalListDlg::GetRowName(int row, WCHAR* name)
@@ -170,7 +176,6 @@ void CJournalListDlg::ShowCardState()
 {
     ReloadSettings();
     FillList();
-    if (m_nameBox.m_hWnd) m_nameBox.SetText(qplat::FieldText(CurrentField(), PARAM_NAME_CHARS).c_str());
 }
 
 bool CJournalListDlg::RowFile(int row, WCHAR (&path)[kRowPathChars], ListedFile& listed)
@@ -269,23 +274,20 @@ void CJournalListDlg::OnDelete()
     WCHAR name[JOURNAL_FILE_NAME_CHARS];
     const int row = SelectedRow(name);
     if (row == -1) return;
-    if (CardKeepsJournal(name)) return;
     // A file that cannot be deleted keeps its row, and the operator is told;
     // one deleted without the card confirming it loses its row, and the
     // operator is told to check the card.
-    if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
-    // The card may have changed while the question was open.
-    if (CardKeepsJournal(name)) return;
-    if (const int told = DeleteSelected(row)) ShowMessage(DeleteToldAs(told), told);
-}
-
-bool CJournalListDlg::CardKeepsJournal(const WCHAR* name)
-{
-    if (!ReadSettingsNow()) return true;
-    if (!IsCurrent(name)) return false;
-    ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
-    ShowCardState();
-    return true;
+    int told = 0;
+    WriteOutcome outcome = WriteOutcome::Written;
+    const bool sent = DeleteUnlessCurrent(
+        [&](const ParamBlock& settings) { return IsCurrentIn(settings, name); }, kTextCurrentNotDeleted,
+        kTextDeleteQuestion,
+        [&] {
+            told = DeleteSelected(row);
+            return told == 0 ? WriteOutcome::Written : WriteOutcome::Failed;
+        },
+        outcome);
+    if (sent && told) ShowMessage(DeleteToldAs(told), told);
 }
 
 void CJournalListDlg::OnMakeCurrent()
@@ -300,12 +302,6 @@ void CJournalListDlg::OnMakeCurrent()
         ShowCardState();
         return;
     }
-    if (!SaveEdit(CParamEdit().SetName(CurrentFieldOf(), name))) {
-        // Nothing changed where it counts: the mark stays where the file says.
-        ShowCardState();
-        return;
-    }
-    ClearMarks();
-    m_list.SetItemText(row, 1, kCurrentMark);
-    if (m_nameBox.m_hWnd) m_nameBox.SetText(qplat::FieldText(CurrentField(), PARAM_NAME_CHARS).c_str());
+    // The model shows the mark where the card's settings put it, saved or not.
+    SaveEdit(CParamEdit().SetName(CurrentFieldOf(), name));
 }

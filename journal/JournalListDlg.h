@@ -41,13 +41,14 @@ public:
     void OnInitDialog();
     bool OnCommand(int id, int code, HWND control, INT_PTR& answer);
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& answer);
+    // The card's settings changed: the current journal marked anew.
+    void OnSettingsChanged() { MarkCurrent(); }
 
     // ---- the screen's steps
     void CreateList();
     void FillList();
     // The family's journal files in the order the search gives them.
     void ListFiles();
-    void ClearMarks();
     // The journal name of a row (its file name without the extension).
     void GetRowName(int row, WCHAR* name);
     // Deletes the file of a row, only while it is the file the row showed;
@@ -78,10 +79,9 @@ private:
     }
     WCHAR* CurrentField() { return m_params.*CurrentFieldOf(); }
     bool IsCurrent(const WCHAR* name) const;
-    // Whether the card's settings name the journal as the current one, asked
-    // as its delete goes out; then the operator is told and the list shows
-    // the card's mark. True, too, where the settings cannot be read.
-    bool CardKeepsJournal(const WCHAR* name);
+    bool IsCurrentIn(const ParamBlock& settings, const WCHAR* name) const;
+    // The current mark and name as the settings copy holds them.
+    void MarkCurrent();
     // The selected row and its journal name; -1, after the notice, when no
     // row is selected.
     int SelectedRow(WCHAR* name);

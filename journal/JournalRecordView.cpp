@@ -253,7 +253,7 @@ void CJournalViewDlg::ShowQavRecord(int row)
     ClearShownRecord();
     if (!ReadShownRecord(row)) return;
     const QavJournalRecord& record = *m_shownQav;
-    m_paramFile.CalcSettingsFromQavRecord(&m_result, record);
+    CParamFile::CalcSettingsFromQavRecord(&m_result, record);
     // The evaluation may mark its own intersection on the reference's key
     // points: it works on a copy, so the loaded reference stays as it was
     // for every record.
@@ -297,7 +297,7 @@ void CJournalViewDlg::ShowQodRecord(int row)
     LONG last = 0;
     m_discCalc.FindMinima(m_refCount, m_refPoints, nullptr, nullptr, nullptr, &last);
     m_baseHeight = last;
-    m_paramFile.CalcSettingsFromQodRecord(&m_discResult, record);
+    CParamFile::CalcSettingsFromQodRecord(&m_discResult, record);
     // A side the record does not hold keeps its stored values.
     const DWORD countA = Bounded(record.countA), countB = Bounded(record.countB);
     if (countA > 0)

@@ -188,7 +188,7 @@ void CJournalViewDlg::LoadQavJournal()
     StartBusyAnimation(m_hInstance, m_hParent, 0, 0);
     LoadJournal(m_qavJournal);
     LoadLimits<CDopuskQavList>(m_qavTolerances, m_params.qavToleranceName);
-    m_paramFile.WheelCalcSettingsFromBlock(&m_headSettings, m_params);
+    CParamFile::WheelCalcSettingsFromBlock(&m_headSettings, m_params);
     // The reference is loaded once and kept for every record shown; without
     // one the reference blocks stay empty.
     m_refKeys = ProfileKeyPoints{};
@@ -206,7 +206,7 @@ void CJournalViewDlg::LoadQodJournal()
     StartBusyAnimation(m_hInstance, m_hParent, 0, 0);
     LoadJournal(m_qodJournal);
     LoadLimits<CDopuskQodList>(m_qodTolerances, m_params.qodToleranceName);
-    m_paramFile.DiskCalcSettingsFromBlock(&m_discSettings, m_params);
+    CParamFile::DiskCalcSettingsFromBlock(&m_discSettings, m_params);
     LoadReference(m_params.qodReferName, JOURNAL_DISC_DEVICE);
     LONG last = 0;
     m_discCalc.FindMinima(m_refCount, m_refPoints, nullptr, nullptr, nullptr, &last);

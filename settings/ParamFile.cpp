@@ -47,55 +47,81 @@ bool SameName(const WCHAR (&field)[N], const WCHAR* name)
 
 }  // namespace
 
-CParamEdit& CParamEdit::SetName(NameField field, const WCHAR* name)
+namespace {
+
+// The option bytes of the measurement (810 to 815, 817, 819, and the disc's
+// 1332 and 1333, which the option screen sets with the others).
+bool IsWheelOption(BYTE ParamBlock::*field)
 {
-    std::u16string text = name ? name : u"";
-    m_steps.push_back([field, text](ParamBlock& b) {
-        qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
-        return kSets;
-    });
+    for (BYTE ParamBlock::*option :
+         {&ParamBlock::option1, &ParamBlock::option2, &ParamBlock::option3, &ParamBlock::option4,
+          &ParamBlock::wheelTypeOption, &ParamBlock::option6, &ParamBlock::gaugeSteps, &ParamBlock::option5,
+          &ParamBlock::discOption1, &ParamBlock::discHeadMode})
+        if (field == option) return true;
+    return false;
+}
+
+// The current names a wheel type gives.
+bool IsWheelTypeName(CParamEdit::NameField field)
+{
+    return field == &ParamBlock::qavReferName || field == &ParamBlock::qavSchemeName ||
+           field == &ParamBlock::qavToleranceName;
+}
+
+}  // namespace
+
+CParamEdit& CParamEdit::Add(std::function<int(ParamBlock&)> apply, bool choosesWheelSetting)
+{
+    m_steps.push_back(Step{std::move(apply), choosesWheelSetting});
     return *this;
 }
 
-CParamEdit& CParamEdit::MakeCurrent(NameField field, const WCHAR* name, bool forgetsWheelType)
+CParamEdit& CParamEdit::SetName(NameField field, const WCHAR* name)
 {
     std::u16string text = name ? name : u"";
-    m_steps.push_back([field, text, forgetsWheelType](ParamBlock& b) {
-        if (SameName(b.*field, text.c_str())) return kSets;
+    return Add([field, text](ParamBlock& b) {
         qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
-        if (forgetsWheelType) std::memset(b.wheelTypeName, 0, sizeof b.wheelTypeName);
         return kSets;
     });
-    return *this;
+}
+
+CParamEdit& CParamEdit::MakeCurrent(NameField field, const WCHAR* name)
+{
+    std::u16string text = name ? name : u"";
+    // The name the card already holds is left byte for byte: choosing it
+    // again changes nothing.
+    return Add(
+        [field, text](ParamBlock& b) {
+            if (!SameName(b.*field, text.c_str())) qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
+            return kSets;
+        },
+        IsWheelTypeName(field));
 }
 
 CParamEdit& CParamEdit::RenameCurrent(NameField field, const WCHAR* from, const WCHAR* to)
 {
     std::u16string old = from ? from : u"";
     std::u16string text = to ? to : u"";
-    m_steps.push_back([field, old, text](ParamBlock& b) {
+    return Add([field, old, text](ParamBlock& b) {
         if (old.empty() || !SameName(b.*field, old.c_str())) return kLeaves;
         qplat::CopyField(b.*field, PARAM_NAME_CHARS, text.c_str());
         return kSets;
     });
-    return *this;
 }
 
 CParamEdit& CParamEdit::PutBack(NameField field, const WCHAR (&bytes)[PARAM_NAME_CHARS])
 {
     std::u16string whole(bytes, PARAM_NAME_CHARS);
-    m_steps.push_back([field, whole](ParamBlock& b) {
+    return Add([field, whole](ParamBlock& b) {
         std::memcpy(b.*field, whole.data(), sizeof(b.*field));
         return kSets;
     });
-    return *this;
 }
 
 CParamEdit& CParamEdit::Expect(NameField field, const WCHAR* name)
 {
     std::u16string text = name ? name : u"";
-    m_steps.push_back([field, text](ParamBlock& b) { return SameName(b.*field, text.c_str()) ? kLeaves : kRefuses; });
-    return *this;
+    return Add([field, text](ParamBlock& b) { return SameName(b.*field, text.c_str()) ? kLeaves : kRefuses; });
 }
 
 namespace {
@@ -125,79 +151,67 @@ std::function<int(ParamBlock&)> SetElement(T (ParamBlock::*array)[N], int k, T v
 
 CParamEdit& CParamEdit::SetByte(BYTE ParamBlock::*field, BYTE value)
 {
-    m_steps.push_back(SetField(field, value));
-    return *this;
+    return Add(SetField(field, value), IsWheelOption(field));
 }
 
 CParamEdit& CParamEdit::SetSwitch(int k, BYTE value)
 {
-    m_steps.push_back(SetElement(&ParamBlock::switches, k, value));
-    return *this;
+    return Add(SetElement(&ParamBlock::switches, k, value), true);
 }
 
 CParamEdit& CParamEdit::SetDiscSwitch(int k, BYTE value)
 {
-    m_steps.push_back(SetElement(&ParamBlock::discSwitches, k, value));
-    return *this;
+    return Add(SetElement(&ParamBlock::discSwitches, k, value));
 }
 
 CParamEdit& CParamEdit::SetDimension(int k, LONG value)
 {
-    m_steps.push_back(SetElement(&ParamBlock::dimensions, k, value));
-    return *this;
+    return Add(SetElement(&ParamBlock::dimensions, k, value), true);
 }
 
 CParamEdit& CParamEdit::SetDiscLength(LONG ParamBlock::*field, LONG value)
 {
-    m_steps.push_back(SetField(field, value));
-    return *this;
+    return Add(SetField(field, value));
 }
 
 CParamEdit& CParamEdit::SetSensor(int deviceType, const ParamBTRecord& sensor)
 {
-    m_steps.push_back([deviceType, sensor](ParamBlock& b) {
+    return Add([deviceType, sensor](ParamBlock& b) {
         if (ParamBTRecord* record = SensorRecordOf(&b, deviceType)) *record = sensor;
         return kSets;
     });
-    return *this;
 }
 
 CParamEdit& CParamEdit::ApplyType(const WheelTypeRecord& type)
 {
-    m_steps.push_back([type](ParamBlock& b) {
+    return Add([type](ParamBlock& b) {
         ::ApplyType(b, type);
         return kSets;
     });
-    return *this;
 }
 
 CParamEdit& CParamEdit::ApplyType(const DiskTypeRecord& type)
 {
-    m_steps.push_back([type](ParamBlock& b) {
+    return Add([type](ParamBlock& b) {
         ::ApplyType(b, type);
         return kSets;
     });
-    return *this;
-}
-
-CParamEdit& CParamEdit::ForgetWheelTypeWhenChanged()
-{
-    m_forgetType = true;
-    return *this;
 }
 
 bool CParamEdit::ApplyTo(ParamBlock& block, bool* sets) const
 {
     ParamBlock edited = block;
     bool any = false;
-    for (const auto& step : m_steps) {
-        const int done = step(edited);
+    bool typeGone = false;
+    for (const Step& step : m_steps) {
+        const ParamBlock was = edited;
+        const int done = step.apply(edited);
         if (done == kRefuses) return false;
         any = any || done == kSets;
+        if (step.choosesWheelSetting && std::memcmp(&was, &edited, sizeof edited) != 0) typeGone = true;
     }
-    if (sets) *sets = any || m_forgetType;
-    if (m_forgetType && std::memcmp(&edited, &block, sizeof block) != 0)
-        std::memset(edited.wheelTypeName, 0, sizeof edited.wheelTypeName);
+    if (sets) *sets = any;
+    if (typeGone) std::memset(edited.wheelTypeName, 0, sizeof edited.wheelTypeName);
     block = edited;
     return true;
 }
@@ -324,12 +338,12 @@ bool CParamFile::Rewrite(const ParamBlock& block)
     return rewrite.Commit();
 }
 
-void CParamFile::WriteDefaults(ParamBlock* block)
+bool CParamFile::WriteFactory(const ParamBlock& factory)
 {
-    if (!block)
-        return;
-    PutDefaults(block);
-    Save(block);
+    ParamBlock onCard = factory;
+    if (Read(&onCard) != 0) return false;
+    ParamBlock block = factory;
+    return Save(&block) == 1;
 }
 
 void CParamFile::PutDefaults(ParamBlock* block)

@@ -175,17 +175,21 @@ struct DiskTypeRecord;
 // writing, so every field the edit does not name keeps the card's value (what
 // a PC, another screen or another card put there stays). No screen writes a
 // block it has held.
+//
+// One rule goes with every edit: where a step chooses a wheel setting anew (a
+// dimension, an option or switch byte, the current reference, scheme or
+// tolerance set of the wheel devices) and that changes what the card holds,
+// the wheel type's name goes, since the settings no longer describe that
+// type. A type applied names itself.
 class CParamEdit {
 public:
     using NameField = WCHAR (ParamBlock::*)[PARAM_NAME_CHARS];
 
-    // Makes `name` the field's name (a current reference, journal, scheme,
-    // tolerance set, or a type's name; "" clears it).
+    // Makes `name` the field's name (a current journal, or a type's name; ""
+    // clears it).
     CParamEdit& SetName(NameField field, const WCHAR* name);
-    // The same, and where that changes the card's name, the wheel type's name
-    // goes too: a reference, scheme or tolerance set chosen directly no
-    // longer belongs to the type the operator applied.
-    CParamEdit& MakeCurrent(NameField field, const WCHAR* name, bool forgetsWheelType);
+    // The same for a reference, scheme or tolerance set chosen directly.
+    CParamEdit& MakeCurrent(NameField field, const WCHAR* name);
     // Where the card's field names `from` (not empty), it names `to` after;
     // otherwise the step leaves it as it is.
     CParamEdit& RenameCurrent(NameField field, const WCHAR* from, const WCHAR* to);
@@ -205,11 +209,8 @@ public:
     // current names it gives among them.
     CParamEdit& ApplyType(const WheelTypeRecord& type);
     CParamEdit& ApplyType(const DiskTypeRecord& type);
-    // After the other steps: where they changed any value of the card's, the
-    // wheel type's name goes (the values no longer describe that type).
-    CParamEdit& ForgetWheelTypeWhenChanged();
 
-    bool Empty() const { return m_steps.empty() && !m_forgetType; }
+    bool Empty() const { return m_steps.empty(); }
     // Applies the edit to `block`; false, with `block` as it was, when an
     // expectation does not hold. `sets` tells whether any step set a field
     // (a rename of a name the block does not hold and an expectation set
@@ -220,8 +221,12 @@ public:
     enum StepDone { kRefuses, kLeaves, kSets };
 
 private:
-    std::vector<std::function<int(ParamBlock&)>> m_steps;
-    bool m_forgetType = false;
+    struct Step {
+        std::function<int(ParamBlock&)> apply;
+        bool choosesWheelSetting;
+    };
+    CParamEdit& Add(std::function<int(ParamBlock&)> apply, bool choosesWheelSetting = false);
+    std::vector<Step> m_steps;
 };
 
 // What a settings save came to.
@@ -233,8 +238,13 @@ enum class ParamSaveResult {
 };
 
 // Reads and writes "param.qav" in the program folder. Each operation opens and
-// closes the file itself; nothing is kept between operations.
+// closes the file itself; nothing is kept between operations. A screen holds
+// none: it reads and writes through the program's settings model
+// (settings/SettingsModel.h).
 class CParamFile {
+    friend class CSettingsModel;
+    friend class CParamBlockWriter;
+
 public:
     CParamFile();
     virtual ~CParamFile();
@@ -246,12 +256,6 @@ public:
     // what the caller put there. 1 when at least one byte was read, else 0
     // (a missing or empty file, or a null block).
     int Load(ParamBlock* block);
-    // Writes the whole block; 1 only when all 1436 bytes reached the file.
-    // The file is replaced as a whole, so a failed save leaves the old file as
-    // it was; bytes a longer file holds beyond the block are kept, up to
-    // PARAM_TAIL_KEPT of them. Used where the whole block is the program's
-    // own (the factory defaults, a card laid out anew).
-    int Save(ParamBlock* block);
     // A screen's save: reads the card's block now, applies the edit to it and
     // writes it (one read, one write; an edit that sets no field writes
     // nothing). Where
@@ -260,17 +264,14 @@ public:
     // replaced unseen. `before` gets the card's block as read, `after` what
     // was written (both only where the edit was applied).
     ParamSaveResult Save(const CParamEdit& edit, ParamBlock* after = nullptr, ParamBlock* before = nullptr);
-    // Puts the factory defaults into the block (fields without a default keep
-    // what they hold) and saves it. A failed save is not reported.
-    void WriteDefaults(ParamBlock* block);
     // The factory defaults alone, nothing saved.
     static void PutDefaults(ParamBlock* block);
     // Load, telling a file that is not there or empty (0) from one that
     // cannot be read (-1).
     int Read(ParamBlock* block);
 
-    void WheelCalcSettingsFromBlock(HeadSettings* settings, ParamBlock block);
-    void DiskCalcSettingsFromBlock(DiscSettings* settings, ParamBlock block);
+    static void WheelCalcSettingsFromBlock(HeadSettings* settings, ParamBlock block);
+    static void DiskCalcSettingsFromBlock(DiscSettings* settings, ParamBlock block);
 
     // The current journal names stored in the file; empty when it cannot be
     // read. The text lives in this object until the next call.
@@ -284,16 +285,25 @@ public:
     // Restore what a stored journal record keeps. The wheel result gets value
     // words 0..2 and 4..34 (word 3, MinY and the status bytes stay as they
     // were); the disc result gets words 0..6 (word 7 and the status bytes stay).
-    void CalcSettingsFromQavRecord(struct WheelResult* result, const struct QavJournalRecord& record);
-    void CalcSettingsFromQodRecord(struct DiscResult* result, const struct QodJournalRecord& record);
+    static void CalcSettingsFromQavRecord(struct WheelResult* result, const struct QavJournalRecord& record);
+    static void CalcSettingsFromQodRecord(struct DiscResult* result, const struct QodJournalRecord& record);
     // The calculation settings kept in a record: the 21 dimensions and the
     // options of block bytes 810, 811, 812 and 814 (a wheel record), disc "L1"
     // and "L2" (a disc record). Other fields stay as they were.
-    void QavRecordSettings(HeadSettings* settings, const struct QavJournalRecord& record);
-    void QodRecordSettings(DiscSettings* settings, const struct QodJournalRecord& record);
+    static void QavRecordSettings(HeadSettings* settings, const struct QavJournalRecord& record);
+    static void QodRecordSettings(DiscSettings* settings, const struct QodJournalRecord& record);
     // ---- end of record operations ----
 
 private:
+    // Writes the whole block; 1 only when all 1436 bytes reached the file.
+    // The file is replaced as a whole, so a failed save leaves the old file as
+    // it was; bytes a longer file holds beyond the block are kept, up to
+    // PARAM_TAIL_KEPT of them. Only for a block that is the program's own
+    // (the factory block of a card without settings, a card laid out anew).
+    int Save(ParamBlock* block);
+    // The factory block written where the card holds no settings file (or an
+    // empty one) now; a file with bytes, or one that cannot be read, is left.
+    bool WriteFactory(const ParamBlock& factory);
     const WCHAR* ReadJournalName(bool discDevice);
     // The whole block, and the tail the file holds beyond it, rewritten.
     bool Rewrite(const ParamBlock& block);

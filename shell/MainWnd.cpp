@@ -203,8 +203,10 @@ void OnCreate(HWND window)
     g_language.Load();
     qplat::CopyField(g_mainTitle, MAIN_TITLE_CHARS, g_language.GetText(50000));
     g_statusImages.Load(g_hInstance);
-    std::memset(&g_paramBlock, 0, sizeof g_paramBlock);
-    if (!g_paramFile.Load(&g_paramBlock)) g_paramFile.WriteDefaults(&g_paramBlock);
+    // The factory values are written only where the card has no settings
+    // file: one that cannot be read is run on them, never written over.
+    g_settings.Load(true);
+    g_paramBlock = g_settings.Block();
     CreateMainButtons(window);
     g_linkMonitor.Start(window);
     if (CardWatchWanted()) g_cardWatch.Start(g_hInstance, window);

@@ -245,10 +245,8 @@ INT_PTR MenuProc(const Menu& menu, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 
 BOOL ReloadParamBlock()
 {
-    ParamBlock scratch;
-    std::memset(&scratch, 0, sizeof scratch);
-    if (!g_paramFile.Load(&scratch)) return FALSE;
-    g_paramBlock = scratch;
+    if (g_settings.Load(false) != SettingsState::Loaded) return FALSE;
+    g_paramBlock = g_settings.Block();
     return TRUE;
 }
 

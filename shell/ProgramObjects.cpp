@@ -35,7 +35,7 @@ ProgramObject<std::array<COwnerButton, PARAM_MENU_BUTTONS>> s_paramMenuButtons;
 ProgramObject<std::array<COwnerButton, DATA_MENU_BUTTONS>> s_dataMenuButtons;
 ProgramObject<std::array<COwnerButton, SETTINGS_MENU_BUTTONS>> s_settingsMenuButtons;
 ProgramObject<CLanguage> s_language;
-ProgramObject<CParamFile> s_paramFile;
+ProgramObject<CSettingsModel> s_settings;
 ProgramObject<CLinkMonitor> s_linkMonitor;
 ProgramObject<CCardWatch> s_cardWatch;
 ProgramObject<CProgramFolder> s_programFolder;
@@ -70,7 +70,7 @@ constexpr Step kSteps[] = {
     MakeStep<s_dataMenuButtons>("g_dataMenuButtons"),
     MakeStep<s_settingsMenuButtons>("g_settingsMenuButtons"),
     MakeStep<s_language>("g_language"),
-    MakeStep<s_paramFile>("g_paramFile"),
+    MakeStep<s_settings>("g_settings"),
     MakeStep<s_linkMonitor>("g_linkMonitor"),
     MakeStep<s_cardWatch>("g_cardWatch"),
     MakeStep<s_programFolder>("g_programFolder"),
@@ -97,7 +97,7 @@ std::array<COwnerButton, PARAM_MENU_BUTTONS>& g_paramMenuButtons = s_paramMenuBu
 std::array<COwnerButton, DATA_MENU_BUTTONS>& g_dataMenuButtons = s_dataMenuButtons.Get();
 std::array<COwnerButton, SETTINGS_MENU_BUTTONS>& g_settingsMenuButtons = s_settingsMenuButtons.Get();
 CLanguage& g_language = s_language.Get();
-CParamFile& g_paramFile = s_paramFile.Get();
+CSettingsModel& g_settings = s_settings.Get();
 CLinkMonitor& g_linkMonitor = s_linkMonitor.Get();
 CCardWatch& g_cardWatch = s_cardWatch.Get();
 CProgramFolder& g_programFolder = s_programFolder.Get();

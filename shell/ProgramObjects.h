@@ -26,6 +26,7 @@
 #include "settings/Language.h"
 #include "settings/ParamFile.h"
 #include "settings/ProgramFolder.h"
+#include "settings/SettingsModel.h"
 #include "shell/CardWatch.h"
 #include "ui/MessageDlg.h"
 #include "ui/OwnerButton.h"
@@ -42,7 +43,9 @@ extern std::array<COwnerButton, PARAM_MENU_BUTTONS>& g_paramMenuButtons;
 extern std::array<COwnerButton, DATA_MENU_BUTTONS>& g_dataMenuButtons;
 extern std::array<COwnerButton, SETTINGS_MENU_BUTTONS>& g_settingsMenuButtons;
 extern CLanguage& g_language;
-extern CParamFile& g_paramFile;
+// The card's settings, which every screen reads and changes through this one
+// model (the program's, CSettingsModel::Program, while it exists).
+extern CSettingsModel& g_settings;
 extern CLinkMonitor& g_linkMonitor;
 extern CCardWatch& g_cardWatch;
 extern CProgramFolder& g_programFolder;

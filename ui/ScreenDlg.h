@@ -53,6 +53,7 @@
 #include "settings/ParamFile.h"
 #include "settings/StoredModels.h"
 #include "settings/ProgramFolder.h"
+#include "settings/SettingsModel.h"
 #include "ui/BufferedDC.h"
 #include "ui/MessageDlg.h"
 #include "ui/ModalDialog.h"
@@ -152,9 +153,9 @@ public:
     HWND m_hWnd = nullptr;
 
     HFONT m_font = nullptr;
-    CParamFile m_paramFile;
-    // The settings as this screen last read or wrote them: what it shows.
-    // Its saves never write it back; they state their edit (CParamEdit).
+    // The settings as the program's model last told them: what the screen
+    // shows (a screen may change its copy while the operator chooses). Its
+    // saves never write it back; they hand the model an edit (CParamEdit).
     ParamBlock m_params;
     // Where an editor of a catalogue entry opened the screen: the entry's
     // values, which the screen shows and edits instead of the card's
@@ -250,11 +251,16 @@ protected:
     }
     ~CScreenDlg()
     {
+        Settings().Forget(this);
         if (m_font) DeleteObject(m_font);
     }
 
     // ---- the defaults a screen hides with its own
     void OnLoadSettings() {}
+    // The model told a save's or a guarded delete's outcome (m_params holds
+    // what the card holds): a screen that shows the card's settings shows
+    // them anew.
+    void OnSettingsChanged() { InvalidateRect(m_hWnd, nullptr, FALSE); }
     void OnInitDialog() {}
     void PaintFrame(HDC dc)
     {
@@ -286,29 +292,43 @@ protected:
         if (!RunDialogTemplate(m_hInstance, Screen::kTemplateId, m_hParent, StaticDlgProc, end)) end = 0;
         s_current = nullptr;
         m_hWnd = nullptr;
+        Settings().Forget(this);
         return end;
     }
     // Gives up after BeginModal without running the template (the screen has
     // nothing to work on): the class has no current screen again.
-    void CancelModal() { s_current = nullptr; }
+    void CancelModal()
+    {
+        s_current = nullptr;
+        Settings().Forget(this);
+    }
     // Whether a dialog's end value counts as true: non-zero and not the
     // failure -1.
     static BOOL Answered(INT_PTR end) { return DialogAnswered(end); }
 
-    // The initialisation step: the settings copy (factory defaults, written to
-    // the file, when the file gives nothing, unless the screen says not to;
-    // an entry's values where an editor handed them over), the language
-    // table, then the screen's own part.
+    // The initialisation step: the settings copy (the card's, through the
+    // program's model, with the factory values written where the card has no
+    // settings file, unless the screen says not to; an entry's values where
+    // an editor handed them over), the language table, then the screen's own
+    // part. A screen on the card's settings listens to the model until it
+    // ends.
     void LoadSettings()
     {
-        std::memset(&m_params, 0, sizeof m_params);
-        if (m_entryValues)
+        if (m_entryValues) {
             m_params = *m_entryValues;
-        else if (!m_paramFile.Load(&m_params) && Screen::kDefaultsWhenUnread)
-            m_paramFile.WriteDefaults(&m_params);
+        } else {
+            Settings().Load(Screen::kDefaultsWhenUnread);
+            m_params = Settings().Block();
+            Settings().Listen(this, [this](const ParamBlock& block) {
+                m_params = block;
+                if (m_hWnd) Self().OnSettingsChanged();
+            });
+        }
         m_language.Load();
         Self().OnLoadSettings();
     }
+    // The program's settings model.
+    static CSettingsModel& Settings() { return CSettingsModel::Program(); }
 
     // ---- helpers for the screens
     // Button arrays the base routes WM_DRAWITEM to and destroys on WM_CLOSE,
@@ -336,35 +356,25 @@ protected:
     // list of a file that could not be read at open).
     void TellOverOpenScreen(int textId) { PostMessageW(m_hWnd, kTellOverOpenScreen, static_cast<WPARAM>(textId), 0); }
     // Writes the edit onto the settings block as the card holds it now (or
-    // onto the entry's values); the copy is then what was written. `before`
-    // gets the card's block the edit was applied to.
+    // onto the entry's values); the model then tells every screen what the
+    // card holds. `before` gets the card's block the edit was applied to.
     WriteOutcome StoreEdit(const CParamEdit& edit, ParamBlock* before = nullptr)
     {
-        if (m_entryValues) {
-            if (before) *before = *m_entryValues;
-            if (!edit.ApplyTo(*m_entryValues)) return WriteOutcome::Changed;
-            m_params = *m_entryValues;
-            return WriteOutcome::Written;
-        }
-        ParamBlock after;
-        switch (m_paramFile.Save(edit, &after, before)) {
-        case ParamSaveResult::Written: m_params = after; return WriteOutcome::Written;
-        case ParamSaveResult::Unreadable: return WriteOutcome::Unreadable;
-        case ParamSaveResult::Changed: return WriteOutcome::Changed;
-        default: return WriteOutcome::Failed;
-        }
+        if (!m_entryValues) return Settings().Save(edit, before);
+        if (before) *before = *m_entryValues;
+        if (!edit.ApplyTo(*m_entryValues)) return WriteOutcome::Changed;
+        m_params = *m_entryValues;
+        return WriteOutcome::Written;
     }
     // The same, with a save that wrote nothing told to the operator (50015,
     // or the text of a card whose settings file cannot be read, or of one
     // whose block no longer holds what the edit expects) and answered false,
-    // so the screen never shows it as done. A card that changed under the
-    // screen is then shown as it is.
+    // so the screen never shows it as done.
     bool SaveEdit(const CParamEdit& edit)
     {
         const WriteOutcome outcome = StoreEdit(edit);
         if (outcome == WriteOutcome::Written) return true;
         ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText(outcome));
-        if (IsStale(outcome)) ReloadSettings();
         return false;
     }
     // What a settings save that wrote nothing is told as.
@@ -379,29 +389,39 @@ protected:
         if (outcome != WriteOutcome::Written) ShowMessage(OutcomeToldAs(outcome), OutcomeText(outcome, kind));
         return IsMade(outcome);
     }
-    // Reads the settings again (another screen saved them); false, with the
-    // copy as it was, when they cannot be read.
+    // Reads the settings again into the copy (another program may have
+    // changed them); false, with the copy as it was, when they cannot be
+    // read.
     bool ReloadSettings()
     {
         if (m_entryValues) return true;
-        ParamBlock fresh = m_params;
-        if (!m_paramFile.Load(&fresh)) return false;
-        m_params = fresh;
+        if (Settings().Load(false) == SettingsState::Unreadable) return false;
+        m_params = Settings().Block();
         return true;
     }
-    // The settings as the card holds them now, for a check made as a write
-    // goes out (is this the current entry?): false, told to the operator,
-    // where the file cannot be read; a card without one names nothing.
-    bool ReadSettingsNow()
+    // The delete of an entry the card's settings may name as the current
+    // one, in its steps: refused with the notice `currentText` where the
+    // screen shows it current; the question `questionText` (0: none); then
+    // `remove` goes out only while the card's settings, read as it does, do
+    // not name the entry (`isCurrent`), else the notice again, or the
+    // settings' own text where they cannot be read. True when `remove` ran:
+    // `outcome` is then its outcome, for the caller to tell in its file's
+    // terms. Every screen on the settings is shown the card anew.
+    template <class IsCurrent, class Remove>
+    bool DeleteUnlessCurrent(const IsCurrent& isCurrent, int currentText, int questionText, const Remove& remove,
+                             WriteOutcome& outcome)
     {
-        ParamBlock fresh{};
-        const int read = m_paramFile.Read(&fresh);
-        if (read < 0) {
-            ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
+        if (isCurrent(m_params)) {
+            ShowMessage(MESSAGE_NOTICE, currentText);
             return false;
         }
-        m_params = fresh;
-        return true;
+        if (questionText != 0 && ShowMessage(MESSAGE_QUESTION, questionText) != 1) return false;
+        CSettingsModel::Held held = CSettingsModel::Held::No;
+        outcome = Settings().DeleteUnlessCurrent(isCurrent, remove, &held);
+        if (held == CSettingsModel::Held::Current) ShowMessage(MESSAGE_NOTICE, currentText);
+        if (held == CSettingsModel::Held::SettingsUnreadable)
+            ShowMessage(MESSAGE_FAILURE, OutcomeText(WriteOutcome::Unreadable, FileKind::Settings));
+        return held == CSettingsModel::Held::No;
     }
     // The power key: question 50021; on yes the handheld is switched off and
     // the screen stays as it was for when it wakes. A question already open

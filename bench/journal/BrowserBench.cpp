@@ -25,6 +25,7 @@
 #include "platform/WinText.h"
 #include "settings/DBJournal_Qav.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tools/profilegen/ProfileGen.h"
 #include "bench/support/BenchCard.h"
 
@@ -56,10 +57,10 @@ std::string MakeCard()
     ParamBlock block;
     std::memset(&block, 0, sizeof block);
     CParamFile file;
-    file.WriteDefaults(&block);
+    CParamBlockWriter().WriteDefaults(&block);
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"Season");
     qplat::CopyField(block.qavReferName, PARAM_NAME_CHARS, u"S1002");
-    file.Save(&block);
+    CParamBlockWriter().Save(&block);
     const auto reference = Wheel(0.0);
     CReferStore().Write(u"S1002", reference.data(), static_cast<DWORD>(reference.size()), 1);
 

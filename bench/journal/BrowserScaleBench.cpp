@@ -29,6 +29,7 @@
 #include "platform/WinText.h"
 #include "settings/JournalRecords.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tools/profilegen/ProfileGen.h"
 
 namespace {
@@ -72,7 +73,7 @@ std::string MakeCard(int n)
     const std::string root = qbench::MakeCard("qav5-browser-scale-" + std::to_string(n));
     ParamBlock block;
     std::memset(&block, 0, sizeof block);
-    CParamFile file;
+    CParamBlockWriter file;
     file.WriteDefaults(&block);
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"Season");
     file.Save(&block);

@@ -22,6 +22,7 @@
 #include "platform/WinUser.h"
 #include "screens/SeriesDlg.h"
 #include "settings/DBJournal_Qav.h"
+#include "settings/writer/ParamBlockWriter.h"
 
 namespace {
 
@@ -39,11 +40,11 @@ struct SeriesRoot {
     {
         ParamBlock block{};
         CParamFile file;
-        file.WriteDefaults(&block);
+        CParamBlockWriter().WriteDefaults(&block);
         block.deviceType = 1;
         block.measureMode = 0;
         qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, kJournal);
-        file.Save(&block);
+        CParamBlockWriter().Save(&block);
     }
 };
 

@@ -147,25 +147,24 @@ public:
         if (m_currentEdit.m_hWnd) m_currentEdit.SetText(CurrentName().c_str());
     }
 
-    // Whether the card's settings name the row as the current one, asked as
-    // a delete goes out: then nothing is deleted, the operator is told and
-    // the list shows the card's mark. True, too, where the settings cannot be
-    // read (the operator is told that instead).
-    bool CardKeepsRow(int row)
+    // The card's settings changed (a save or a guarded delete): the mark and
+    // the current name as they now stand, the rows, their order and the
+    // selection as they are.
+    void OnSettingsChanged()
     {
-        if (!this->ReadSettingsNow()) return true;
-        // A name longer than the field is never the current one, whatever
-        // its first 49 characters.
-        const bool mayBeCurrent = Screen::kTextNameTooLong == 0 || RowNameFits(row);
-        if (!mayBeCurrent || !IsCurrentName(RowName(row))) return false;
-        this->ShowMessage(MESSAGE_NOTICE, Screen::kTextCurrentNotDeleted);
-        ShowCardState();
-        return true;
+        const std::u16string current = CurrentName();
+        for (int i = 0; i < m_list.GetItemCount(); ++i) {
+            WCHAR name[NAME_LIST_FILE_CHARS];
+            m_list.GetItemText(i, NAME_LIST_NAME_COLUMN, name, NAME_LIST_FILE_CHARS);
+            const bool marked = !current.empty() && current == name;
+            m_list.SetItemText(i, NAME_LIST_MARK_COLUMN, marked ? NAME_LIST_BULLET : u"");
+        }
+        if (m_currentEdit.m_hWnd) m_currentEdit.SetText(current.c_str());
     }
 
-    // The delete command: never the current one, and only after a yes; a file
-    // that cannot be deleted is said, and so is one deleted without the card
-    // confirming it.
+    // The delete command: never the current one (asked of the card as the
+    // delete goes out), and only after a yes; a file that cannot be deleted is
+    // said, and so is one deleted without the card confirming it.
     void OnDelete()
     {
         const int row = m_list.GetSelected();
@@ -173,17 +172,30 @@ public:
             this->ShowMessage(MESSAGE_NOTICE, Screen::kTextNothingSelected);
             return;
         }
-        if (CardKeepsRow(row)) return;
-        if (this->ShowMessage(MESSAGE_QUESTION, Screen::kTextDeleteQuestion) != 1) return;
-        // The card may have changed while the question was open.
-        if (CardKeepsRow(row)) return;
-        if (const int told = Self().DeleteFile(row)) this->ShowMessage(DeleteToldAs(told), told);
+        // A name longer than the field is never the current one, whatever
+        // its first 49 characters.
+        const bool mayBeCurrent = Screen::kTextNameTooLong == 0 || RowNameFits(row);
+        const std::u16string name = RowName(row);
+        const CParamEdit::NameField field = Self().CurrentFieldOf();
+        auto isCurrent = [&](const ParamBlock& settings) {
+            const std::u16string current = qplat::FieldText(settings.*field, PARAM_NAME_CHARS);
+            return mayBeCurrent && !current.empty() && name == current;
+        };
+        int told = 0;
+        WriteOutcome outcome = WriteOutcome::Written;
+        const bool sent = this->DeleteUnlessCurrent(
+            isCurrent, Screen::kTextCurrentNotDeleted, Screen::kTextDeleteQuestion,
+            [&] {
+                told = Self().DeleteFile(row);
+                return told == 0 ? WriteOutcome::Written : WriteOutcome::Failed;
+            },
+            outcome);
+        if (sent && told) this->ShowMessage(DeleteToldAs(told), told);
     }
 
-    // The make-current command: the name goes into the settings file; a name
-    // chosen directly no longer belongs to a selected wheel type, so on the
-    // wheel devices the type's name goes where the card's name changes. Shown
-    // as current only once saved. A name the field cannot hold whole is
+    // The make-current command: the name goes into the settings file (where
+    // that changes a wheel device's reference or scheme, the edit's rule
+    // clears the wheel type's name). Shown as current only once saved. A name the field cannot hold whole is
     // refused where the screen says so: its first 49 characters could name
     // another file, which would then be loaded in its place.
     void OnMakeCurrent()
@@ -208,16 +220,8 @@ public:
             ShowCardState();
             return;
         }
-        CParamEdit edit;
-        edit.MakeCurrent(Self().CurrentFieldOf(), RowName(row), this->m_params.deviceType != 4);
-        if (!this->SaveEdit(edit)) {
-            ShowCardState();
-            return;
-        }
-        ClearCurrentMarks();
-        m_list.SetItemText(row, NAME_LIST_MARK_COLUMN, NAME_LIST_BULLET);
-        m_currentEdit.SetText(CurrentName().c_str());
-        Self().OnMadeCurrent();
+        // The model shows the mark as the card then holds it, saved or not.
+        if (this->SaveEdit(CParamEdit().MakeCurrent(Self().CurrentFieldOf(), RowName(row)))) Self().OnMadeCurrent();
     }
 
     // A tap on a header of the list: the name column sorts, the others not.

@@ -109,8 +109,11 @@ void CBTDeviceListDlg::RefreshList()
     m_list.DeleteAllItems();
     const std::u16string current = GetCurrentName();
     int currentRow = -1;
+    // The records of the type the radios show (a card's byte that names no
+    // device type shows the first).
+    m_shownType = ChosenType();
     for (const BTDeviceRecord& record : m_sensors.Records()) {
-        if (record.deviceType != static_cast<DWORD>(m_params.deviceType)) continue;
+        if (record.deviceType != static_cast<DWORD>(m_shownType)) continue;
         const std::u16string name = qplat::FieldText(record.name, std::size(record.name));
         const int row = m_list.InsertItem(m_list.GetItemCount(), name.c_str());
         const bool isCurrent = !current.empty() && name == current;
@@ -132,19 +135,9 @@ const WCHAR* CBTDeviceListDlg::SelectedName()
     return m_rowName;
 }
 
-int CBTDeviceListDlg::DeleteRecord(const WCHAR* name)
-{
-    const BTDeviceRecord* listed = m_sensors.Named(name, static_cast<DWORD>(m_params.deviceType));
-    const WriteOutcome outcome = listed ? m_sensors.Remove(*listed) : WriteOutcome::Changed;
-    // The list shows what the card holds, written or not (another card, or a
-    // PC's change).
-    RefreshList();
-    return OutcomeText(outcome, FileKind::Sensors);
-}
-
 int CBTDeviceListDlg::SelectRecord(const WCHAR* name)
 {
-    const BTDeviceRecord* listed = m_sensors.Named(name, static_cast<DWORD>(m_params.deviceType));
+    const BTDeviceRecord* listed = m_sensors.Named(name, static_cast<DWORD>(m_shownType));
     const BTDeviceRecord record = listed ? *listed : BTDeviceRecord{};
     // The same address, name and PIN as listed, or none made current.
     const WriteOutcome held = listed ? m_sensors.Holds(record) : WriteOutcome::Changed;
@@ -154,26 +147,28 @@ int CBTDeviceListDlg::SelectRecord(const WCHAR* name)
         RefreshList();
         return 0;
     }
-    if (!SaveEdit(CParamEdit().SetSensor(ChosenType(), SensorOf(record)))) {
-        RefreshList();
-        return 0;
-    }
-    RefreshList();
-    return 1;
+    // The model shows the card's choice, made or not.
+    return SaveEdit(CParamEdit().SetSensor(m_shownType, SensorOf(record))) ? 1 : 0;
 }
 
 void CBTDeviceListDlg::OnRadio(int deviceType)
 {
-    // The device type of the whole program changes here, at once.
+    // The device type of the whole program changes here, at once; the model
+    // shows the card's type, made or not.
     SaveEdit(CParamEdit().SetByte(&ParamBlock::deviceType, static_cast<BYTE>(deviceType)));
+}
+
+void CBTDeviceListDlg::OnSettingsChanged()
+{
     CheckRadioButton(m_hWnd, kFirstRadioId, kFirstRadioId + 3, kFirstRadioId + ChosenType() - 1);
     RefreshList();
+    EnableDelete();
 }
 
 void CBTDeviceListDlg::OnSearch()
 {
     RunScreen<CDlgFindBTD>(m_hInstance, m_hWnd, m_monitor);
-    ReloadSettings();
+    // The search may have added a sensor to the list.
     RefreshList();
     EnableDelete();
 }
@@ -185,23 +180,26 @@ void CBTDeviceListDlg::OnDelete()
         ShowMessage(MESSAGE_NOTICE, kTextNothingSelected);
         return;
     }
+    // The record as the list showed it; the card's sensor of that type, read
+    // as the delete goes out, keeps it (no sensor, an empty name, keeps none).
     const std::u16string chosen = name;
-    if (CardKeepsSensor(chosen)) return;
-    if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
-    // The card may have changed while the question was open.
-    if (CardKeepsSensor(chosen)) return;
-    if (const int told = DeleteRecord(chosen.c_str())) ShowMessage(DeleteToldAs(told), told);
-    EnableDelete();
-}
-
-bool CBTDeviceListDlg::CardKeepsSensor(const std::u16string& name)
-{
-    if (!ReadSettingsNow()) return true;
-    // No current sensor (an empty name) keeps no record from deletion.
-    if (GetCurrentName().empty() || GetCurrentName() != name) return false;
-    ShowMessage(MESSAGE_NOTICE, kTextCurrentNotDeleted);
-    RefreshList();
-    return true;
+    const int type = m_shownType;
+    auto isCurrent = [&](const ParamBlock& settings) {
+        const ParamBTRecord* sensor = SensorRecordOf(&settings, type);
+        const std::u16string current = qplat::FieldText(sensor->name, std::size(sensor->name));
+        return !current.empty() && current == chosen;
+    };
+    WriteOutcome outcome = WriteOutcome::Written;
+    const bool sent = DeleteUnlessCurrent(
+        isCurrent, kTextCurrentNotDeleted, kTextDeleteQuestion,
+        [&] {
+            const BTDeviceRecord* listed = m_sensors.Named(chosen.c_str(), static_cast<DWORD>(type));
+            return listed ? m_sensors.Remove(*listed) : WriteOutcome::Changed;
+        },
+        outcome);
+    // The model showed the list as the card holds it, written or not.
+    const int told = sent ? OutcomeText(outcome, FileKind::Sensors) : 0;
+    if (told) ShowMessage(DeleteToldAs(told), told);
 }
 
 void CBTDeviceListDlg::OnSelect()

@@ -45,6 +45,8 @@ public:
     void OnInitDialog();
     bool OnCommand(int id, int code, HWND control, INT_PTR& answer);
     void PaintContent(HDC dc);
+    // The card's settings changed: the device type and the list shown anew.
+    void OnSettingsChanged();
 
     // The Bluetooth name of the settings copy's device type (type 1's for a
     // type outside 1 to 4).
@@ -52,16 +54,9 @@ public:
     // Reads the paired-sensor file at its present size.
     void ReadRecords();
     void RefreshList();
-    // Removes the chosen type's record of that name, as listed, while the
-    // card holds the list as read; 0 when written, else the text to show.
-    int DeleteRecord(const WCHAR* name);
     // Makes the chosen type's record of that name the current sensor, while
     // the card holds it as listed, and saves the settings. 1 when saved.
     int SelectRecord(const WCHAR* name);
-    // Whether the card's settings name the sensor as the current one, asked
-    // as its delete goes out; then the operator is told and the list shows
-    // the card's mark. True, too, where the settings cannot be read.
-    bool CardKeepsSensor(const std::u16string& name);
     // Whether DoModal answers 1 (see there).
     bool CurrentSensorChanged() const;
 
@@ -73,6 +68,7 @@ public:
     COwnerButton m_radios[4];
     std::u16string m_openName;
     int m_openType = 0;
+    int m_shownType = 1;  // the device type whose records the list shows
 
 private:
     void OnSearch();

@@ -20,6 +20,7 @@
 #include "platform/WinUser.h"
 #include "settings/CatalogFiles.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "tests/support/SimFaults.h"
 #include "tools/profilegen/ProfileGen.h"
@@ -144,10 +145,10 @@ protected:
     {
         ParamBlock b{};
         CParamFile file;
-        file.WriteDefaults(&b);
+        CParamBlockWriter().WriteDefaults(&b);
         b.dimensions[DIM_L3] = 10000;
         edit(b);
-        ASSERT_EQ(1, file.Save(&b));
+        ASSERT_EQ(1, CParamBlockWriter().Save(&b));
     }
 
     // A reference profile file of that name: the S1002 profile every 50 um,

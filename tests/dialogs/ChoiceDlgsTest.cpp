@@ -77,10 +77,23 @@ TEST_F(ChoiceScreens, UnitsOkStoresTheCheckedRadio)
 {
     // Millimetres and inches as the screen writes them: OK changes no byte.
     for (BYTE unit : {1, 2}) ExpectOkKeeps<CUnitsDlg>(Params(1, unit), std::to_string(unit));
-    // Any other value is millimetres and is stored as 1.
+    // Any other value shows millimetres; OK without a tap is no edit: nothing
+    // is written (a card refusing writes tells nothing) and the value stays.
     WriteParams(Params(1, 0));
-    RunWith<CUnitsDlg>({Command(CUnitsDlg::kOkId)});
-    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 1)));
+    EXPECT_TRUE(RunWith<CUnitsDlg>({[](HWND dlg) {
+        qplat::FailFileWritesAfter(0);
+        PostCommand(dlg, CUnitsDlg::kOkId);
+    }}));
+    qplat::FailFileWritesAfter(-1);
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 0)));
+    // A computer sets inches under the screen opened on millimetres: OK
+    // without a tap leaves the card's inches.
+    WriteParams(Params(1, 1));
+    RunWith<CUnitsDlg>({[this](HWND dlg) {
+        WriteParams(Params(1, 2));
+        PostCommand(dlg, CUnitsDlg::kOkId);
+    }});
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 2)));
     // A tap is read only on OK.
     RunWith<CUnitsDlg>({Tap(CUnitsDlg::kRadio2Id), Command(CUnitsDlg::kOkId)});
     EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 2)));
@@ -106,7 +119,7 @@ TEST_F(ChoiceScreens, ModeOpensOnSingleMeasurementForAnyValueButZero)
     }
 }
 
-TEST_F(ChoiceScreens, ModeOkAlwaysRewritesTheFileAndCloseDropsTheTap)
+TEST_F(ChoiceScreens, ModeOkWritesOnlyATurnedChoiceAndCloseDropsTheTap)
 {
     for (BYTE unit : {1, 2}) {
         ParamBlock p = Params(1, unit);
@@ -114,12 +127,24 @@ TEST_F(ChoiceScreens, ModeOkAlwaysRewritesTheFileAndCloseDropsTheTap)
         WriteParams(p);
         EXPECT_TRUE(RunWith<CModeOptionDlg>({Tap(CModeOptionDlg::kRadio2Id), Close()}));
         EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
-        // OK without a tap keeps every byte (7 included) but writes the file:
-        // a card that refuses the write says so.
-        std::u16string notice;
-        RunWith<CModeOptionDlg>(Join(OkOnARefusingCard(CModeOptionDlg::kOkId, &notice), {Command(CModeOptionDlg::kOkId)}));
-        EXPECT_EQ(notice, Text(SCREEN_SAVE_FAILED));
+        // OK without a tap, or with the shown radio tapped again, is no edit:
+        // nothing is written (a card refusing writes tells nothing), 7 stays.
+        EXPECT_TRUE(RunWith<CModeOptionDlg>({Tap(CModeOptionDlg::kRadio2Id), Tap(CModeOptionDlg::kRadio1Id),
+                                             [](HWND dlg) {
+                                                 qplat::FailFileWritesAfter(0);
+                                                 PostCommand(dlg, CModeOptionDlg::kOkId);
+                                             }}));
+        qplat::FailFileWritesAfter(-1);
         EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
+        // The same with a computer's scheme mode put under the screen.
+        ParamBlock pc = p;
+        pc.measureMode = 0;
+        RunWith<CModeOptionDlg>({[&](HWND dlg) {
+            WriteParams(pc);
+            PostCommand(dlg, CModeOptionDlg::kOkId);
+        }});
+        EXPECT_EQ(root.ReadFile(kParamPath), Bytes(pc));
+        WriteParams(p);
         // A tap sets the byte at once; OK stores it.
         RunWith<CModeOptionDlg>({Tap(CModeOptionDlg::kRadio2Id), Command(CModeOptionDlg::kOkId)});
         p.measureMode = 0;

@@ -204,28 +204,38 @@ TEST_F(ParamOptions, TheFourthThicknessVariantIsKeptUntilAnotherIsChosen)
     ExpectStored(p, [](ParamBlock& e) { e.option2 = 3; });
 }
 
-TEST_F(ParamOptions, AGroupWithNoRadioCheckedStoresItsLastValue)
+// Bytes no radio stands for (a computer's tool, a later program) check none
+// of their group, nor a radio of another; OK without a tap writes nothing and
+// keeps the wheel type, a group touched stores what it then shows.
+TEST_F(ParamOptions, ABytesNoRadioShowsStaysUntilItsGroupIsTouched)
 {
     ParamBlock p = Device(1, 1);
-    p.option1 = 0;
-    p.option3 = 7;
-    p.option4 = 0;
+    p.option1 = 7;  // 459 + 6 would be 465, a radio of byte 812
+    p.option3 = 0;
+    p.option4 = 9;
+    p.option5 = 3;
     WriteParams(p);
-    Run({Command(Dlg::kOkId)});
+    std::vector<int> checked;
+    Run({CheckedThenOk(&checked)});
+    EXPECT_EQ(checked, (std::vector<int>{463, 669}));
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
+    // The last radio of a group that showed none is a choice too.
+    Run({Tap(460), Tap(468), Tap(467), Command(Dlg::kOkId)});
     ExpectStored(p, [](ParamBlock& e) {
         e.option1 = 2;
-        e.option3 = 2;
-        e.option4 = 3;
+        e.option5 = 1;
     });
 }
 
-TEST_F(ParamOptions, TheStepCountOfTwoBecomesOne)
+TEST_F(ParamOptions, TheStepCountOfTwoShowsOneAndStaysUntilAnotherIsChosen)
 {
     ParamBlock p = Device(3, 1);
     p.gaugeSteps = 2;
     WriteParams(p);
-    Run({Command(Dlg::kOkId)});
-    ExpectStored(p, [](ParamBlock& e) { e.gaugeSteps = 1; });
+    Run({Tap(Dlg::kSteps3Id), Tap(Dlg::kSteps1Id), Command(Dlg::kOkId)});
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
+    Run({Tap(Dlg::kSteps6Id), Command(Dlg::kOkId)});
+    ExpectStored(p, [](ParamBlock& e) { e.gaugeSteps = 6; });
 }
 
 TEST_F(ParamOptions, AStepTapChangesTheDialAtOnceAndCloseWritesNothing)
@@ -292,6 +302,39 @@ TEST_F(ParamOptions, Snapshots)
              Close()});
         EXPECT_TRUE(frameCaption) << shot.file;
     }
+}
+
+// Opened by the type editor on an entry's values, the screen offers only what
+// a type keeps: the head's first three groups (bytes 810 to 812), and for the
+// step gauge, whose steps no type keeps, a sentence that says so.
+TEST_F(ParamOptions, OnATypesValuesOnlyWhatTheTypeKeepsIsOffered)
+{
+    const int offered[] = {459, 460, 461, 462, 463, 465, 466};
+    const int notKept[] = {665, 666, 667, 467, 468, 668, 669, Dlg::kSteps1Id, Dlg::kSteps3Id, Dlg::kSteps6Id};
+    for (const char* language : {"ENG.LNG", "RUS.LNG"})
+        for (BYTE device : {1, 3}) {
+            SCOPED_TRACE(std::string(language) + " device " + std::to_string(device));
+            UseLanguage(language);
+            const std::string file = std::string(device == 1 ? "param_options_type_head" : "param_options_type_steps") +
+                                     (language[0] == 'R' ? "_ru.png" : ".png");
+            ParamBlock values = Device(device, 1);
+            std::vector<int> shown, hidden;
+            bool sentence = false;
+            Steps({[&](HWND dlg) {
+                       ASSERT_TRUE(SaveShot(file));
+                       for (int id : offered)
+                           if (GetDlgItem(dlg, id)) shown.push_back(id);
+                       for (int id : notKept)
+                           if (GetDlgItem(dlg, id)) hidden.push_back(id);
+                       sentence = AnyPixel({15, 100, 465, 130}, [](COLORREF c) { return c == 0; });
+                       PostCommand(dlg, Dlg::kOkId);
+                   }});
+            EXPECT_TRUE(RunScreen<Dlg>(nullptr, owner, &values));
+            EXPECT_EQ(shown, device == 1 ? std::vector<int>(std::begin(offered), std::end(offered)) : std::vector<int>{});
+            EXPECT_EQ(hidden, std::vector<int>{});
+            EXPECT_TRUE(sentence || device != 3) << "the step gauge says its steps are not kept";
+            EXPECT_EQ(Bytes(values), Bytes(Device(device, 1))) << "OK without a tap changes nothing";
+        }
 }
 
 }  // namespace

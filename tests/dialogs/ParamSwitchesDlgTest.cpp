@@ -143,7 +143,9 @@ TEST_F(ParamSwitches, AToggledRowIsStoredOnOkAndClearsTheWheelType)
     }
 }
 
-TEST_F(ParamSwitches, AnyValueButTwoIsStoredAsOff)
+// Any value but two shows off; it stays as it is until its row is turned
+// (twice is no change), and OK without a turn writes nothing at all.
+TEST_F(ParamSwitches, AnyValueButTwoShowsOffAndStaysUntilTurned)
 {
     ParamBlock p = Wheel(1, 1);
     p.switches[0] = 0;
@@ -152,8 +154,10 @@ TEST_F(ParamSwitches, AnyValueButTwoIsStoredAsOff)
     p.switches[16] = 0;  // 836
     p.switches[15] = 5;  // 835 has no row: kept
     WriteParams(p);
-    Run({Command(Dlg::kOkId)});
-    ExpectStored(p, [](ParamBlock& e) { e.switches[0] = e.switches[1] = e.switches[16] = 1; });
+    Run({Toggle(0), Toggle(0), Command(Dlg::kOkId)});
+    EXPECT_EQ(root.ReadFile(kParamPath), Bytes(p));
+    Run({Toggle(1), Toggle(0), Toggle(0), Toggle(0), Command(Dlg::kOkId)});
+    ExpectStored(p, [](ParamBlock& e) { e.switches[0] = 2, e.switches[1] = 2; });
 }
 
 TEST_F(ParamSwitches, DiscSwitchesKeepBothTypeNames)

@@ -14,6 +14,7 @@
 #include "platform/WinText.h"
 #include "settings/CatalogFiles.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/support/faults/CardFaults.h"
 #include "tests/ui/DialogTestSupport.h"
 
@@ -198,7 +199,7 @@ protected:
         UseRealLanguage("ENG.LNG");
         language.Load();
         CParamFile file;
-        file.WriteDefaults(&factory);
+        CParamBlockWriter().WriteDefaults(&factory);
     }
     void TearDown() override
     {

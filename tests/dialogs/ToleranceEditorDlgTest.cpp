@@ -4,6 +4,7 @@
 // millimetres and in inches.
 
 #include "dialogs/ToleranceEditorDlg.h"
+#include "settings/writer/ParamBlockWriter.h"
 
 #include "tests/dialogs/SettingsScreenTestSupport.h"
 #include "tests/support/Fields.h"
@@ -551,6 +552,34 @@ TEST_F(ToleranceEditor, RenamingTheCurrentSetIsAllOrNothing)
            });
     EXPECT_EQ(failed, Text(TEXT_SAVE_FAILED));
     EXPECT_EQ(root.ReadFile(kParamPath), settings);
+
+    // The same, with a computer writing `pc` over the settings once the new
+    // name is on the card: the put-back writes only the name, and only while
+    // the card holds the name just written.
+    auto renameUnder = [&](const ParamBlock& pc) {
+        rename([pc](HWND) {
+                   DeleteFileW(kDopuskQavPath.c_str());
+                   CreateDirectoryW(kDopuskQavPath.c_str(), nullptr);
+                   qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [pc] {
+                       ParamBlock copy = pc;
+                       CParamBlockWriter().Save(&copy);
+                   });
+               },
+               {Answer(true)},
+               [&](HWND) {
+                   RemoveDirectoryW(kDopuskQavPath.c_str());
+                   root.WriteFile(kDopuskQavPath, sets);
+               });
+        const std::string result = root.ReadFile(kParamPath);
+        root.WriteFile(kParamPath, settings);
+        return result;
+    };
+    ParamBlock pc = ReadParams(), expected = ReadParams();
+    CopyName(pc.qavToleranceName, u"B new");
+    pc.unitSystem = expected.unitSystem = 2;
+    EXPECT_EQ(renameUnder(pc), Bytes(expected)) << "the name put back, the computer's units kept";
+    CopyName(pc.qavToleranceName, u"C");
+    EXPECT_EQ(renameUnder(pc), Bytes(pc)) << "another name is not written over";
 
     // Nothing can be written after the settings: the operator is told to
     // make the set current again.

@@ -8,6 +8,7 @@
 
 #include "platform/WinKernel.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "tests/fuzz/FuzzProgramRoot.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.WheelCalcSettingsFromBlock(&head_settings, block);
     file.DiskCalcSettingsFromBlock(&disc_settings, block);
 
-    Check(file.Save(&block) == 1);
+    Check(CParamBlockWriter().Save(&block) == 1);
     const std::string stored = root.Get("param.qav");
     const size_t tail = size > PARAM_BLOCK_SIZE ? std::min<size_t>(size - PARAM_BLOCK_SIZE, PARAM_TAIL_KEPT) : 0;
     Check(stored.size() == PARAM_BLOCK_SIZE + tail);

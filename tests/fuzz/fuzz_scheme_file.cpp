@@ -9,6 +9,7 @@
 #include "scheme/Scheme.h"
 #include "scheme/SchemeFile.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/fuzz/FuzzProgramRoot.h"
 
 namespace {
@@ -22,8 +23,7 @@ void UseDeviceType(int deviceType)
     auto block = std::make_unique<ParamBlock>();
     std::memset(block.get(), 0, sizeof(ParamBlock));
     block->deviceType = static_cast<BYTE>(deviceType);
-    CParamFile file;
-    Check(file.Save(block.get()) == 1);
+    Check(CParamBlockWriter().Save(block.get()) == 1);
     stored = deviceType;
 }
 

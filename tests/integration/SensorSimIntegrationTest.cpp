@@ -28,6 +28,7 @@
 #include "sensor/LinkMonitor.h"
 #include "sensor/SensorLink.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "tools/profilegen/ProfileGen.h"
 
@@ -103,7 +104,7 @@ protected:
         std::memcpy(pin, digits, sizeof digits);
         qplat::CopyField(r->pin, 5, pin);
         CParamFile file;
-        ASSERT_EQ(1, file.Save(&block));
+        ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     }
 
     // Identifies the head through the monitor's own Connect.

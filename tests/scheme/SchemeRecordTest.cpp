@@ -5,6 +5,7 @@
 #include "settings/DBJournal_Qav.h"
 #include "settings/DBJournal_Qod.h"
 #include "tests/scheme/SchemeTestSupport.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/support/Fields.h"
 
 namespace schemetest {
@@ -203,7 +204,7 @@ TEST_F(SchemeRecordTest, NoJournalMeansNothingIsStored)
     auto block = LoadSettings();
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"..\\param");
     CParamFile file;
-    ASSERT_EQ(1, file.Save(&block));
+    ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     EXPECT_EQ(-1, scheme->FindRecord(query.get(), 1, 0));
     scheme->MarkMeasuredPositions(1, *query);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->order[0].state, 1), FIELD_IS(CurrentMarks(*scheme), 1)));

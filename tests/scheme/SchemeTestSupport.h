@@ -14,6 +14,7 @@
 #include "scheme/Scheme.h"
 #include "scheme/SchemeFile.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "tests/support/TempDeviceRoot.h"
 
@@ -58,7 +59,7 @@ protected:
         qplat::CopyField(block->qodJournalName, PARAM_NAME_CHARS, u"DiscDepot");
         qplat::CopyField(block->qavSchemeName, PARAM_NAME_CHARS, schemeName);
         CParamFile file;
-        ASSERT_EQ(1, file.Save(block.get()));
+        ASSERT_EQ(1, CParamBlockWriter().Save(block.get()));
     }
 
     ParamBlock LoadSettings()

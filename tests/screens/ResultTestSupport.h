@@ -14,6 +14,7 @@
 #include "platform/WinText.h"
 #include "screens/ResultView.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "tests/support/TempDeviceRoot.h"
 #include "tests/ui/UiTestSupport.h"
@@ -55,13 +56,13 @@ public:
     {
         ParamBlock block{};
         CParamFile file;
-        file.WriteDefaults(&block);
+        CParamBlockWriter().WriteDefaults(&block);
         return block;
     }
     static void Save(ParamBlock block)
     {
         CParamFile file;
-        ASSERT_EQ(1, file.Save(&block));
+        ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     }
     void RemoveSettings() const { std::filesystem::remove(root.Host(u"\\SDMMC\\Autorun\\param.qav")); }
 

@@ -17,6 +17,7 @@
 #include "platform/WinKernel.h"
 #include "sensor/LinkMonitor.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "tests/sensor/BluezTestSupport.h"
 #include "tests/sensor/SensorTestSupport.h"
@@ -66,7 +67,7 @@ protected:
         qplat::CopyField(r->name, 12, u"LX412 12345");
         qplat::CopyField(r->pin, 5, pin);
         CParamFile file;
-        ASSERT_EQ(1, file.Save(&block));
+        ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     }
     int Pairs() { return mock.Number(std::string("pairs ") + kHeadAddress); }
 

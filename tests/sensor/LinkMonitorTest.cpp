@@ -9,6 +9,7 @@
 #include "platform/WinText.h"
 #include "sensor/LinkMonitor.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "tests/sensor/BluezTestSupport.h"
 #include "tests/sensor/SensorTestSupport.h"
@@ -103,7 +104,7 @@ protected:
             qplat::CopyField(r->pin, 5, pin);
         }
         CParamFile file;
-        ASSERT_EQ(1, file.Save(&block));
+        ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     }
 
     // The sensor at kAddress in the neighbourhood, on the simulator's terminal.

@@ -151,6 +151,24 @@ TEST_F(BTDeviceListTest, DeletingRefusesTheCurrentSensorAndRewritesTheFile)
     EXPECT_TRUE(root.Exists(u"\\SDMMC\\Autorun\\BTDevice.qav"));
     EXPECT_TRUE(ReadRecords().empty());
     EXPECT_FALSE(deleteEnabledAtEnd);
+
+    // The settings removed by a computer under the open list: the delete is
+    // judged on the factory settings the program then runs on (whose head is
+    // none of these), nothing is said to have changed, the list still shows
+    // the heads, and no settings are written.
+    ThreeSensors();
+    boxes.clear();
+    std::vector<std::u16string> rows;
+    Run([&](HWND dlg) {
+        std::filesystem::remove(root.Host(std::u16string(kAutorun) + u"param.qav"));
+        Delete(dlg, Row(u"LX412 33333"), &boxes);
+        rows = Rows();
+        Press(dlg, CBTDeviceListDlg::kBackId);
+    });
+    EXPECT_EQ(boxes, std::vector<std::u16string>{LanguageText(50043)});
+    EXPECT_EQ(rows, std::vector<std::u16string>{u"LX412 11111"});
+    EXPECT_EQ(Names(ReadRecords()), (std::vector<std::u16string>{u"LX412 11111", u"QUN 22222"}));
+    EXPECT_FALSE(root.Exists(std::u16string(kAutorun) + u"param.qav"));
 }
 
 TEST_F(BTDeviceListTest, WithNoCurrentSensorARecordWithoutANameIsNeitherMarkedNorKept)

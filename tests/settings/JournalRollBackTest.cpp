@@ -29,6 +29,7 @@
 #include "settings/Language.h"
 #include "settings/ParamFile.h"
 #include "settings/StoredModels.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/support/CutOffSave.h"
 
 namespace {
@@ -448,7 +449,7 @@ int SaveParams(BYTE fill)
 {
     ParamBlock block;
     std::memset(&block, fill, sizeof block);
-    return CParamFile().Save(&block);
+    return CParamBlockWriter().Save(&block);
 }
 int ReplaceDisc(uint32_t seed)
 {

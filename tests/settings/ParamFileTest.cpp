@@ -11,7 +11,9 @@
 #include "platform/WinKernel.h"
 #include "platform/WinText.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
+#include "settings/SettingsModel.h"
 #include "tests/support/Fields.h"
 #include "tests/support/TempDeviceRoot.h"
 #include "tests/support/faults/CardFaults.h"
@@ -84,14 +86,26 @@ std::string Pattern(size_t size, int seed)
     return s;
 }
 
+// The program's model writes the factory block only where there is no file,
+// and only when asked; a file it cannot read shows the factory values, is
+// never written, and a save over it is refused and told to the listeners.
 TEST_F(ParamFileTest, FreshFolderGetsTheFactoryFile)
 {
     ParamBlock block = Filled(0);
     CParamFile file;
     EXPECT_EQ(0, file.Load(&block));
+    CSettingsModel model;
+    CreateDirectoryW(kParamFile, nullptr);
+    int told = 0;
+    model.Listen(&told, [&told](const ParamBlock&) { ++told; });
+    EXPECT_EQ(SettingsState::Unreadable, model.Load(true));
+    EXPECT_EQ(WriteOutcome::Unreadable, model.Save(CParamEdit().SetByte(&ParamBlock::unitSystem, 2)));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(BlockBytes(model.Block()), DefaultBytes()), FIELD_IS(told, 1),
+                                 FIELD_IS(RemoveDirectoryW(kParamFile), TRUE)));
+    EXPECT_EQ(SettingsState::Missing, model.Load(false));
     EXPECT_FALSE(root.Exists(kParamFile));
-
-    file.WriteDefaults(&block);
+    EXPECT_EQ(SettingsState::Loaded, model.Load(true));
+    block = model.Block();
     const std::string stored = root.ReadFile(kParamFile);
     ASSERT_EQ(PARAM_BLOCK_SIZE, stored.size());
     EXPECT_EQ(DefaultBytes(), stored);
@@ -118,7 +132,7 @@ TEST_F(ParamFileTest, DefaultsKeepFieldsWithoutADefault)
     qplat::CopyField(block.qavReferName, PARAM_NAME_CHARS, u"S1002");
     qplat::CopyField(block.qodSensor.address, 20, u"00a0c6ff0011");
     CParamFile file;
-    file.WriteDefaults(&block);
+    CParamBlockWriter().WriteDefaults(&block);
 
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(qplat::FieldText(block.qavReferName, PARAM_NAME_CHARS), u"S1002"),
                                  FIELD_IS(qplat::FieldText(block.qodSensor.address, 20), u"00a0c6ff0011"),
@@ -147,8 +161,8 @@ TEST_F(ParamFileTest, EmptyFileCountsAsMissingAndNullBlocksAreRefused)
     EXPECT_EQ(std::string(PARAM_BLOCK_SIZE, '\x11'), BlockBytes(block));
 
     EXPECT_EQ(0, file.Load(nullptr));
-    EXPECT_EQ(0, file.Save(nullptr));
-    file.WriteDefaults(nullptr);
+    EXPECT_EQ(0, CParamBlockWriter().Save(nullptr));
+    CParamBlockWriter().WriteDefaults(nullptr);
     EXPECT_EQ("", root.ReadFile(kParamFile));
 }
 
@@ -164,7 +178,7 @@ TEST_F(ParamFileTest, LongFileKeepsItsTailAcrossASave)
 
     block.deviceType = 4;
     block.unitSystem = 2;
-    EXPECT_EQ(1, file.Save(&block));
+    EXPECT_EQ(1, CParamBlockWriter().Save(&block));
     const std::string stored = root.ReadFile(kParamFile);
     ASSERT_EQ(2000u, stored.size());
     EXPECT_EQ(BlockBytes(block), stored.substr(0, PARAM_BLOCK_SIZE));
@@ -173,7 +187,7 @@ TEST_F(ParamFileTest, LongFileKeepsItsTailAcrossASave)
     // A tail past 64 KiB is not copied on: only its first 65536 bytes stay.
     const std::string huge = Pattern(PARAM_BLOCK_SIZE + 65536 + 5000, 3);
     root.WriteFile(kParamFile, huge);
-    EXPECT_EQ(1, file.Save(&block));
+    EXPECT_EQ(1, CParamBlockWriter().Save(&block));
     EXPECT_EQ(BlockBytes(block) + huge.substr(PARAM_BLOCK_SIZE, 65536), root.ReadFile(kParamFile));
 }
 
@@ -206,13 +220,15 @@ TEST_F(ParamFileTest, AnEditWritesOnlyTheFieldsItNamesOntoTheCardsBlock)
     put(823, "\x02");                                                                // switch 3
     put(1329, "\x01");                                                               // disc switch 1
     put(1324, std::string("\x2a\0\0\0", 4));                                          // disc L2
+    put(488, std::string(100, '\0'));  // a dimension and a switch changed: the wheel type's name goes
     EXPECT_EQ(expected, root.ReadFile(kParamFile));
     EXPECT_EQ(expected, BlockBytes(after));
     EXPECT_EQ(BlockBytes(onCard), BlockBytes(before));
 
     // Rules asked of the card's block as it is: a name made current that it
     // already holds keeps the type, another clears it; a value it already
-    // holds is no change that forgets the type; a rename only where it names
+    // holds is no change that forgets the type, nor is a setting no type is
+    // chosen by (the units, a disc's set); a rename only where it names
     // the old name; a put-back of the bytes as they were, only while it holds
     // the name just written (else nothing is written at all).
     root.WriteFile(kParamFile, BlockBytes(onCard));
@@ -226,14 +242,22 @@ TEST_F(ParamFileTest, AnEditWritesOnlyTheFieldsItNamesOntoTheCardsBlock)
         ParamSaveResult result;
         std::string bytes;
     } rows[] = {
-        {"the same tolerance set made current", CParamEdit().MakeCurrent(&ParamBlock::qavToleranceName, u"Card tol", true),
+        {"the same tolerance set made current", CParamEdit().MakeCurrent(&ParamBlock::qavToleranceName, u"Card tol"),
          ParamSaveResult::Written, card},
-        {"another set made current", CParamEdit().MakeCurrent(&ParamBlock::qavToleranceName, u"New", true),
+        {"another set made current", CParamEdit().MakeCurrent(&ParamBlock::qavToleranceName, u"New"),
          ParamSaveResult::Written, std::string(renamed).replace(488, 100, std::string(100, '\0'))},
-        {"a value the card holds", CParamEdit().SetByte(&ParamBlock::option1, 0x11).ForgetWheelTypeWhenChanged(),
+        {"a disc's set made current", CParamEdit().MakeCurrent(&ParamBlock::qodToleranceName, u"New"),
+         ParamSaveResult::Written, std::string(card).replace(1146, 100, std::string("N\0e\0w\0", 6) + std::string(94, '\0'))},
+        {"a value the card holds", CParamEdit().SetByte(&ParamBlock::option1, 0x11).SetSwitch(0, 0x11),
          ParamSaveResult::Written, card},
-        {"another value", CParamEdit().SetByte(&ParamBlock::option1, 3).ForgetWheelTypeWhenChanged(),
-         ParamSaveResult::Written, std::string(typeCleared).replace(810, 1, "\x03")},
+        {"another value", CParamEdit().SetByte(&ParamBlock::option1, 3), ParamSaveResult::Written,
+         std::string(typeCleared).replace(810, 1, "\x03")},
+        {"another switch", CParamEdit().SetSwitch(21, 3), ParamSaveResult::Written,
+         std::string(typeCleared).replace(841, 1, "\x03")},
+        {"another dimension", CParamEdit().SetDimension(DIM_D2, 0x11111112), ParamSaveResult::Written,
+         std::string(typeCleared).replace(84, 1, "\x12")},
+        {"other units", CParamEdit().SetByte(&ParamBlock::unitSystem, 3), ParamSaveResult::Written,
+         std::string(card).replace(818, 1, "\x03")},
         {"the type's name cleared", CParamEdit().SetName(&ParamBlock::wheelTypeName, u""), ParamSaveResult::Written,
          typeCleared},
         {"a rename of the card's current name", CParamEdit().RenameCurrent(&ParamBlock::qavToleranceName, u"Card tol", u"New"),
@@ -275,11 +299,11 @@ TEST_F(ParamFileTest, FailedSaveReportsZeroAndLeavesTheOldFile)
     CParamFile file;
 
     qplat::FailFileWritesAfter(100);
-    EXPECT_EQ(0, file.Save(&block));
+    EXPECT_EQ(0, CParamBlockWriter().Save(&block));
     qplat::FailFileWritesAfter(-1);
     EXPECT_EQ(original, root.ReadFile(kParamFile));
 
-    EXPECT_EQ(1, file.Save(&block));
+    EXPECT_EQ(1, CParamBlockWriter().Save(&block));
     EXPECT_EQ(BlockBytes(block), root.ReadFile(kParamFile));
 }
 
@@ -295,8 +319,8 @@ TEST_F(ParamFileTest, UnreadableFileIsNeverReplaced)
     ParamBlock block = Filled(0);
     CParamFile file;
     EXPECT_EQ(0, file.Load(&block));
-    file.WriteDefaults(&block);
-    EXPECT_EQ(0, file.Save(&block));
+    CParamBlockWriter().WriteDefaults(&block);
+    EXPECT_EQ(0, CParamBlockWriter().Save(&block));
     CloseHandle(held);
     EXPECT_EQ(original, root.ReadFile(kParamFile));
     EXPECT_EQ(1, block.deviceType);  // the program still runs on the defaults
@@ -308,8 +332,8 @@ TEST_F(ParamFileTest, MissingCardMakesEveryOperationFail)
     ParamBlock block = Filled(0);
     CParamFile file;
     EXPECT_EQ(0, file.Load(&block));
-    EXPECT_EQ(0, file.Save(&block));
-    file.WriteDefaults(&block);
+    EXPECT_EQ(0, CParamBlockWriter().Save(&block));
+    CParamBlockWriter().WriteDefaults(&block);
     EXPECT_FALSE(root.Exists(u"\\NoCard"));
     EXPECT_EQ(u"", Text(file.GetQavJournalName()));
 }
@@ -324,13 +348,13 @@ TEST_F(ParamFileTest, JournalNamesComeFromTheFile)
     ParamBlock block = Filled(0);
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"Depot 7");
     qplat::CopyField(block.qodJournalName, PARAM_NAME_CHARS, u"Discs");
-    ASSERT_EQ(1, file.Save(&block));
+    ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(Text(file.GetQavJournalName()), u"Depot 7"),
                                  FIELD_IS(Text(file.GetQodJournalName()), u"Discs")));
 
     // A name that fills its field without a terminator is cut at the field.
     for (int i = 0; i < PARAM_NAME_CHARS; ++i) block.qavJournalName[i] = u'a' + (i % 26);
-    ASSERT_EQ(1, file.Save(&block));
+    ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     const std::u16string name = file.GetQavJournalName();
     EXPECT_EQ(std::u16string(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx"), name);
 }

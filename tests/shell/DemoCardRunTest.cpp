@@ -27,6 +27,7 @@
 #include "screens/ResultView.h"
 #include "settings/CatalogFiles.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/shell/MeasureRoadSupport.h"
 #include "tools/profilegen/ProfileGen.h"
 
@@ -168,7 +169,7 @@ protected:
         root.Reload();
         ParamBlock b = StoredParams();
         change(b);
-        ASSERT_EQ(1, CParamFile().Save(&b));
+        ASSERT_EQ(1, CParamBlockWriter().Save(&b));
     }
     // The points of a wheel whose flange is worn thinner, as the
     // simulator's --profile takes them.

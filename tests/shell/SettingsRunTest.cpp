@@ -132,4 +132,30 @@ TEST_F(SettingsRun, TheMenusSetUpTheGradingOfAnS1002Measurement)
     EXPECT_EQ(after.status[kAngleStatus], kStatusOutOfTolerance);
 }
 
+// Bytes no choice of a screen stands for (a PC's tool, a later program): each
+// settings screen shows them as it can and, confirmed without a tap, leaves
+// the card's settings byte for byte, the wheel type's name included.
+TEST_F(SettingsRun, ConfirmsWithoutATapLeaveBytesNoChoiceShows)
+{
+    const POINT settingsMenu{87, 84}, paramMenu{238, 84};
+    qtest::WriteParams(root, [](ParamBlock& b) {
+        b.unitSystem = 7;
+        b.measureMode = 7;
+        b.option1 = 7;
+        b.option4 = 9;
+        b.option5 = 3;
+        b.switches[1] = 7;
+        qplat::CopyField(b.wheelTypeName, PARAM_NAME_CHARS, u"Type A");
+    });
+    const std::string before = root.ReadFile(u"\\SDMMC\\Autorun\\param.qav");
+    qtest::TapScript s;
+    s.Tap(settingsMenu.x, settingsMenu.y).TapBox(50, 75, 161, 51).Confirm();
+    s.TapBox(50, 136, 161, 51).Snap(Snap("odd_units")).Confirm().Back();
+    s.Tap(paramMenu.x, paramMenu.y).TapBox(159, 75, 161, 51).Snap(Snap("odd_options")).Confirm();
+    s.TapBox(159, 136, 161, 51).Snap(Snap("odd_switches")).Confirm().Back().Snap(Snap("odd_start"));
+    ASSERT_EQ(Run(s.Text()), 0);
+    EXPECT_TRUE(fs::exists(Snap("odd_start")));
+    EXPECT_EQ(root.ReadFile(u"\\SDMMC\\Autorun\\param.qav"), before);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/WinUser.h"
 #include "platform/gdi/Surface.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "settings/ProgramFolder.h"
 #include "shell/ProgramObjects.h"
 #include "shell/Shell.h"
@@ -45,9 +46,9 @@ inline void WriteParams(TempDeviceRoot&, const std::function<void(ParamBlock&)>&
     ParamBlock block;
     std::memset(&block, 0, sizeof block);
     CParamFile file;
-    file.WriteDefaults(&block);
+    CParamBlockWriter().WriteDefaults(&block);
     change(block);
-    ASSERT_EQ(file.Save(&block), 1);
+    ASSERT_EQ(CParamBlockWriter().Save(&block), 1);
 }
 
 // The sensor of the device type paired in the settings block.

@@ -194,7 +194,7 @@ TEST_F(Screens, AScreenThatOnlyReadsLeavesAMissingSettingsFileAloneAndPaintsItsO
     });
     screen->DoModal(nullptr, owner);
     EXPECT_FALSE(root.Exists(kParamFile));
-    EXPECT_EQ(screen->m_params.deviceType, 0) << "the copy stays zeroed";
+    EXPECT_EQ(screen->m_params.deviceType, 1) << "the factory values are shown, not written";
     EXPECT_EQ(separator, 0x00FF00u) << "no panel under the screen's own background";
     delete screen;
 }

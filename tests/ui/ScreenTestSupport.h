@@ -14,6 +14,7 @@
 #include "platform/WinUser.h"
 #include "settings/Language.h"
 #include "settings/ParamFile.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/ControlWrappers.h"
 
@@ -163,10 +164,10 @@ protected:
     {
         ParamBlock block{};
         CParamFile file;
-        file.WriteDefaults(&block);
+        CParamBlockWriter().WriteDefaults(&block);
         block.deviceType = static_cast<BYTE>(deviceType);
         if (edit) edit(block);
-        ASSERT_EQ(1, file.Save(&block));
+        ASSERT_EQ(1, CParamBlockWriter().Save(&block));
     }
     ParamBlock ReadSettings()
     {

@@ -37,6 +37,7 @@
 #include "settings/ParamFile.h"
 #include "settings/ProgramFolder.h"
 #include "settings/StoredModels.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tools/democard/SensorFields.h"
 
 namespace {
@@ -417,13 +418,14 @@ bool PairDemoSensor(const DemoSensor& sensor, ParamBlock* block, bool* changed)
 bool SetUpSettings(const DemoSensor& sensor)
 {
     CParamFile file;
+    CParamBlockWriter writer;
     ParamBlock block;
     std::memset(&block, 0, sizeof block);
     bool changed = false;
     if (!file.Load(&block)) {
         std::memset(&block, 0, sizeof block);
-        file.WriteDefaults(&block);
-        changed = true;  // WriteDefaults does not tell whether it saved
+        CParamFile::PutDefaults(&block);
+        changed = true;
     }
     bool ok = SetUpFamily<CDBJournalQav, CDopuskQavFile>(block.qavJournalName, block.qavToleranceName,
                                                          DemoWheelTolerances(), &changed);
@@ -432,7 +434,7 @@ bool SetUpSettings(const DemoSensor& sensor)
          ok;
     if (!sensor.address.empty())
         ok = PairDemoSensor(sensor, &block, &changed) && ok;
-    if (changed && !file.Save(&block)) {
+    if (changed && !writer.Save(&block)) {
         std::fprintf(stderr, "democard: cannot save the settings file\n");
         ok = false;
     }
