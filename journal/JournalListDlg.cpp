@@ -246,12 +246,16 @@ void CJournalListDlg::OnNew()
         return;
     }
     // An existing journal of that name is left as it is, without a word.
+    SetLastError(NO_ERROR);
     const bool made = m_names.Exists(name, deviceType) || m_names.CreateJournal(name, deviceType);
+    const bool writeProtected = !made && GetLastError() == ERROR_WRITE_PROTECT;
     // Listed from the card in any case: a journal the card made but would
     // not keep stays listed where it could not be removed again.
     FillList();
     // Not made, whatever became of the file the card would not keep.
-    if (!made) ShowMessage(MESSAGE_FAILURE, kTextNotCreated);
+    if (!made)
+        ShowMessage(MESSAGE_FAILURE,
+                    writeProtected ? OutcomeText(WriteOutcome::WriteProtected, FileKind::Journal) : kTextNotCreated);
 }
 
 int CJournalListDlg::SelectedRow(WCHAR* name)
@@ -276,7 +280,7 @@ void CJournalListDlg::OnDelete()
     if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
     // The card may have changed while the question was open.
     if (CardKeepsJournal(name)) return;
-    if (const int told = DeleteSelected(row)) ShowMessage(DeleteToldAs(told), told);
+    if (const int told = DeleteSelected(row)) ShowMessage(ToldAs(told), told);
 }
 
 bool CJournalListDlg::CardKeepsJournal(const WCHAR* name)

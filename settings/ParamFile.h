@@ -230,6 +230,8 @@ enum class ParamSaveResult {
     Failed,      // could not be written: the card's file as it was
     Unreadable,  // the card's file could not be read: nothing written
     Changed,     // the card's block does not hold what the edit expects: nothing written
+    Unconfirmed,     // on the card, but the card did not confirm its folder (a power cut may undo it)
+    WriteProtected,  // the card is write-protected: nothing written
 };
 
 // Reads and writes "param.qav" in the program folder. Each operation opens and
@@ -261,7 +263,8 @@ public:
     // was written (both only where the edit was applied).
     ParamSaveResult Save(const CParamEdit& edit, ParamBlock* after = nullptr, ParamBlock* before = nullptr);
     // Puts the factory defaults into the block (fields without a default keep
-    // what they hold) and saves it. A failed save is not reported.
+    // what they hold) and saves it. A failed save is not reported; a file
+    // that cannot be read is never written over.
     void WriteDefaults(ParamBlock* block);
     // The factory defaults alone, nothing saved.
     static void PutDefaults(ParamBlock* block);

@@ -204,7 +204,13 @@ void OnCreate(HWND window)
     qplat::CopyField(g_mainTitle, MAIN_TITLE_CHARS, g_language.GetText(50000));
     g_statusImages.Load(g_hInstance);
     std::memset(&g_paramBlock, 0, sizeof g_paramBlock);
-    if (!g_paramFile.Load(&g_paramBlock)) g_paramFile.WriteDefaults(&g_paramBlock);
+    const int read = g_paramFile.Read(&g_paramBlock);
+    if (read == 0) g_paramFile.WriteDefaults(&g_paramBlock);
+    if (read < 0) {
+        // The card's settings are still there, unread: never laid over.
+        CParamFile::PutDefaults(&g_paramBlock);
+        PostMessageW(window, WM_SETTINGS_UNREADABLE_NOTICE, 0, 0);
+    }
     CreateMainButtons(window);
     g_linkMonitor.Start(window);
     if (CardWatchWanted()) g_cardWatch.Start(g_hInstance, window);
@@ -315,6 +321,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
                           g_language.GetText(OutcomeText(held, static_cast<FileKind>(lParam))));
         return 0;
     }
+    case WM_SETTINGS_UNREADABLE_NOTICE:
+        g_messageBox.Show(g_hInstance, window, MESSAGE_FAILURE,
+                          g_language.GetText(UnreadableAtOpenText(FileKind::Settings)));
+        return 0;
     default: return DefWindowProcW(window, msg, wParam, lParam);
     }
 }

@@ -97,10 +97,14 @@ constexpr int SCREEN_ALREADY_GONE = 50078;
 constexpr int SCREEN_RECORD_CHANGED = 50097;
 // A change that was made, but that the card did not confirm.
 constexpr int SCREEN_NOT_CONFIRMED = 50099;
-// The kind of box a list's delete tells its outcome in.
-inline int DeleteToldAs(int text)
+// A change that failed half-way and may be stored all the same.
+constexpr int SCREEN_MAY_BE_STORED = 50140;
+// The one choice of the box a text about a stored file is told in: a change
+// made but not confirmed, or one that may be stored, is a warning (the card
+// may hold it); a file already gone a notice; anything else a failure.
+inline int ToldAs(int text)
 {
-    if (text == SCREEN_NOT_CONFIRMED) return MESSAGE_WARNING;
+    if (text == SCREEN_NOT_CONFIRMED || text == SCREEN_MAY_BE_STORED) return MESSAGE_WARNING;
     return text == SCREEN_ALREADY_GONE ? MESSAGE_NOTICE : MESSAGE_FAILURE;
 }
 
@@ -110,11 +114,10 @@ inline int JournalRefusalText(CFixedRecordFile::Refusal why, int otherwise)
 {
     return why == CFixedRecordFile::Refusal::None ? otherwise : OutcomeText(OutcomeOf(why), FileKind::Journal);
 }
-// The kind of box an outcome is told in.
+// The kind of box an outcome is told in (by ToldAs; a name taken is a notice).
 inline int OutcomeToldAs(WriteOutcome outcome)
 {
-    if (outcome == WriteOutcome::Unconfirmed || outcome == WriteOutcome::MayBeStored) return MESSAGE_WARNING;
-    return outcome == WriteOutcome::NameTaken ? MESSAGE_NOTICE : MESSAGE_FAILURE;
+    return outcome == WriteOutcome::NameTaken ? MESSAGE_NOTICE : ToldAs(OutcomeText(outcome, FileKind::Journal));
 }
 // The back button's place and faces, the same on every screen.
 constexpr int SCREEN_BACK_X = 435;
@@ -164,6 +167,9 @@ public:
     CPaintHelper m_paint;
     CLanguage m_language;
     CMessageDlg m_messageBox;
+    // The settings file could not be read as the screen opened: it shows the
+    // factory values, and says so.
+    bool m_settingsUnreadable = false;
 
     CScreenDlg(const CScreenDlg&) = delete;
     CScreenDlg& operator=(const CScreenDlg&) = delete;
@@ -203,6 +209,7 @@ public:
         case WM_INITDIALOG:
             m_hWnd = hwnd;
             Self().OnInitDialog();
+            if (m_settingsUnreadable) TellOverOpenScreen(UnreadableAtOpenText(FileKind::Settings));
             return TRUE;
         case WM_PAINT:
             PaintScreen();
@@ -296,16 +303,24 @@ protected:
     static BOOL Answered(INT_PTR end) { return DialogAnswered(end); }
 
     // The initialisation step: the settings copy (factory defaults, written to
-    // the file, when the file gives nothing, unless the screen says not to;
+    // the file, when there is none, unless the screen says not to; shown but
+    // not written, and told, when it cannot be read;
     // an entry's values where an editor handed them over), the language
     // table, then the screen's own part.
     void LoadSettings()
     {
         std::memset(&m_params, 0, sizeof m_params);
-        if (m_entryValues)
+        m_settingsUnreadable = false;
+        if (m_entryValues) {
             m_params = *m_entryValues;
-        else if (!m_paramFile.Load(&m_params) && Screen::kDefaultsWhenUnread)
+        } else if (const int read = m_paramFile.Read(&m_params); read < 0 && Screen::kDefaultsWhenUnread) {
+            // Shown on the factory values, told at open, and never written
+            // over the card's file.
+            CParamFile::PutDefaults(&m_params);
+            m_settingsUnreadable = true;
+        } else if (read == 0 && Screen::kDefaultsWhenUnread) {
             m_paramFile.WriteDefaults(&m_params);
+        }
         m_language.Load();
         Self().OnLoadSettings();
     }
@@ -351,21 +366,26 @@ protected:
         case ParamSaveResult::Written: m_params = after; return WriteOutcome::Written;
         case ParamSaveResult::Unreadable: return WriteOutcome::Unreadable;
         case ParamSaveResult::Changed: return WriteOutcome::Changed;
+        case ParamSaveResult::Unconfirmed: m_params = after; return WriteOutcome::Unconfirmed;
+        case ParamSaveResult::WriteProtected: return WriteOutcome::WriteProtected;
         default: return WriteOutcome::Failed;
         }
     }
     // The same, with a save that wrote nothing told to the operator (50015,
+    // a write-protected card,
     // or the text of a card whose settings file cannot be read, or of one
     // whose block no longer holds what the edit expects) and answered false,
     // so the screen never shows it as done. A card that changed under the
-    // screen is then shown as it is.
+    // screen is then shown as it is. One made but not confirmed is told so,
+    // and answered true.
     bool SaveEdit(const CParamEdit& edit)
     {
         const WriteOutcome outcome = StoreEdit(edit);
         if (outcome == WriteOutcome::Written) return true;
-        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText(outcome));
+        const int text = SettingsNotSavedText(outcome);
+        ShowMessage(ToldAs(text), text);
         if (IsStale(outcome)) ReloadSettings();
-        return false;
+        return IsMade(outcome);
     }
     // What a settings save that wrote nothing is told as.
     static int SettingsNotSavedText(WriteOutcome outcome)
@@ -377,6 +397,17 @@ protected:
     bool TellOutcome(WriteOutcome outcome, FileKind kind)
     {
         if (outcome != WriteOutcome::Written) ShowMessage(OutcomeToldAs(outcome), OutcomeText(outcome, kind));
+        return IsMade(outcome);
+    }
+    // Tells a whole-file write that answered false (a scheme, a reference,
+    // the language choice) by the platform's last error, which the caller
+    // cleared before it: made but not confirmed is a warning and true (the
+    // card holds it); a write-protected card says so; else 50015.
+    bool TellRewriteFailure()
+    {
+        const WriteOutcome outcome = OutcomeOfLastError();
+        const int text = outcome == WriteOutcome::Failed ? SCREEN_SAVE_FAILED : OutcomeText(outcome, FileKind::ListedFile);
+        ShowMessage(ToldAs(text), text);
         return IsMade(outcome);
     }
     // Reads the settings again (another screen saved them); false, with the

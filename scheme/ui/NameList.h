@@ -177,7 +177,7 @@ public:
         if (this->ShowMessage(MESSAGE_QUESTION, Screen::kTextDeleteQuestion) != 1) return;
         // The card may have changed while the question was open.
         if (CardKeepsRow(row)) return;
-        if (const int told = Self().DeleteFile(row)) this->ShowMessage(DeleteToldAs(told), told);
+        if (const int told = Self().DeleteFile(row)) this->ShowMessage(ToldAs(told), told);
     }
 
     // The make-current command: the name goes into the settings file; a name

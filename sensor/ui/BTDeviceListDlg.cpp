@@ -95,7 +95,7 @@ void CBTDeviceListDlg::OnInitDialog()
     }
     CheckRadioButton(m_hWnd, kFirstRadioId, kFirstRadioId + 3, kFirstRadioId + ChosenType() - 1);
     // Told over the opened screen, whose empty list it explains.
-    if (m_unreadable) TellOverOpenScreen(OutcomeText(WriteOutcome::Unreadable, FileKind::Sensors));
+    if (m_unreadable) TellOverOpenScreen(UnreadableAtOpenText(FileKind::Sensors));
 }
 
 void CBTDeviceListDlg::EnableDelete()
@@ -190,7 +190,7 @@ void CBTDeviceListDlg::OnDelete()
     if (ShowMessage(MESSAGE_QUESTION, kTextDeleteQuestion) != 1) return;
     // The card may have changed while the question was open.
     if (CardKeepsSensor(chosen)) return;
-    if (const int told = DeleteRecord(chosen.c_str())) ShowMessage(DeleteToldAs(told), told);
+    if (const int told = DeleteRecord(chosen.c_str())) ShowMessage(ToldAs(told), told);
     EnableDelete();
 }
 

@@ -286,6 +286,32 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
         refused(!change());
         fs::remove(swap), fs::rename(real, swap);
     }
+    // Another file put in a name's place between the look and the open (a PC's rename over it) is neither
+    // written nor cut; nor is a link put there followed out of the root, where a missing file would be made.
+    const auto otherIn = [&] {
+        std::ofstream(swap / "other") << "the PC's";
+        fs::rename(swap / "other", swap / "looked.qav");
+    };
+    const auto linkIn = [&] { fs::create_symlink(outside / "made.qav", swap / "new.qav"); };
+    struct SwappedOpen {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> open;
+        const char* looked;  // what "looked.qav" holds after
+    };
+    const SwappedOpen opens[] = {
+        {"made anew", otherIn, [] { return Opens(u"\\Swap\\looked.qav", kRW, kShareRW, CREATE_ALWAYS); }, "the PC's"},
+        {"cut as a stream", otherIn, [] { return _wfopen(u"\\Swap\\looked.qav", u"w") != nullptr; }, "the PC's"},
+        {"made through a link", linkIn, [] { return _wfopen(u"\\Swap\\new.qav", u"w") != nullptr; }, "looked at"},
+    };
+    for (const SwappedOpen& c : opens) {
+        root.WriteFile(u"\\Swap\\looked.qav", "looked at");
+        qplat::AtNextCardStep(qplat::CardStep::Open, c.act);
+        const bool opened = c.open();
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(opened, false), FIELD_IS(root.ReadFile(u"\\Swap\\looked.qav"), c.looked)))
+            << c.what;
+        fs::remove(swap / "new.qav");
+    }
     EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
     EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "swapped.qav"));
     std::set<std::string> left;
@@ -293,6 +319,49 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     EXPECT_EQ((std::set<std::string>{"swapped.qav", "text.txt"}), left);
     EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "text.txt"));
     EXPECT_EQ("in+", root.ReadFile(u"\\DB\\kept.qav"));
+}
+
+// A look at what a name holds that the card fails (an I/O error, no memory, no handle left, no permission on
+// the way) was taken for no file: a settings save then wrote the factory block over the card's. Only "no such
+// file" and "not a folder" are an absence; every other failure fails the call as the card's, and nothing is
+// made, written or deleted.
+TEST_F(DeviceRootTest, ALookTheCardFailsIsNeverTakenForNoFile)
+{
+    root.WriteFile(u"\\DB\\param.qav", "kept");
+    const std::pair<int, DWORD> faults[] = {{EIO, ERROR_READ_FAULT}, {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+                                            {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {EACCES, ERROR_ACCESS_DENIED}};
+    // The look that fails (the file's own, a folder on the way, the listing that finds another spelling), and
+    // the name the calls use.
+    const std::pair<const char*, const char16_t*> places[] = {{"param.qav", u"\\DB\\param.qav"}, {"DB", u"\\DB\\param.qav"},
+        {"DB", u"\\DB\\new.qav"}, {"DB/", u"\\DB\\PARAM.QAV"}, {"DB/", u"\\DB\\new.qav"}};
+    for (const auto& [error, told] : faults) {
+        for (const auto& [leaf, path] : places) {
+            SCOPED_TRACE(testing::Message() << error << " at " << leaf << " for " << qplat::ToUtf8(path));
+            qplat::FailCardLooks(qplat::LooksAt(leaf, error));
+            WIN32_FIND_DATAW found;
+            EXPECT_TRUE(FailedWith(GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES, told));
+            EXPECT_TRUE(FailedWith(FindFirstFileW(path, &found) == INVALID_HANDLE_VALUE, told));
+            EXPECT_TRUE(FailedWith(!Opens(path, GENERIC_READ, kShareRW, OPEN_EXISTING), told));
+            EXPECT_TRUE(FailedWith(!Opens(path, kRW, kShareRW, OPEN_ALWAYS), told));
+            EXPECT_TRUE(FailedWith(!qplat::RewriteFile(path, "factory", 7), told));
+            EXPECT_TRUE(FailedWith(!DeleteFileW(path), told));
+            EXPECT_TRUE(FailedWith(qplat::SetAsideName(u"\\DB\\param", u".qav").empty(), told));
+            EXPECT_EQ(nullptr, _wfopen(path, u"w"));
+            if (std::string(leaf) == "DB/") {
+                EXPECT_TRUE(FailedWith(FindFirstFileW(u"\\DB\\*", &found) == INVALID_HANDLE_VALUE, told));
+            }
+            qplat::FailCardLooks(nullptr);
+            EXPECT_EQ("kept", root.ReadFile(u"\\DB\\param.qav"));
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\DB\\new.qav"));
+        }
+    }
+    // "No such file" and "not a folder" stay an absence.
+    for (const int error : {ENOENT, ENOTDIR}) {
+        qplat::FailCardLooks(qplat::LooksAt("new.qav", error));
+        EXPECT_TRUE(FailedWith(GetFileAttributesW(u"\\DB\\new.qav") == INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(qplat::SetAsideName(u"\\DB\\new", u".qav"), u"\\DB\\new.qav");
+    }
+    qplat::FailCardLooks(nullptr);
 }
 
 TEST_F(DeviceRootTest, FolderOperations)
@@ -456,9 +525,12 @@ TEST_F(DeviceRootTest, InjectedWriteFailureThroughWriteFile)
 TEST_F(DeviceRootTest, AFailedSyncIsAFailureNotADurableChange)
 {
     root.WriteFile(u"\\SDMMC\\param.qav", "old");
-    qplat::FailFileSyncsAfter(1);  // the file's own sync goes, its folder's fails
+    qplat::FailFileSyncsAfter(1);  // the file's own sync goes, its folder's fails: in place, only not confirmed
     SetLastError(NO_ERROR);
-    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", "new", 3), ERROR_WRITE_FAULT));
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", "new", 3), ERROR_CHANGE_NOT_CONFIRMED));
+    EXPECT_EQ("new", root.ReadFile(u"\\SDMMC\\param.qav"));
+    qplat::FailFileSyncsAfter(0);
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", "not", 3), ERROR_WRITE_FAULT));
     {
         qplat::FailFileSyncsAfter(1);
         qplat::FileRewrite rewrite(u"\\SDMMC\\param.qav");

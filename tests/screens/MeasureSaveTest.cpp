@@ -483,7 +483,7 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
 {
     AppendQav(*Position(u"W5", u"0"));
     const std::string before = JournalBytes(u"qav");
-    int unconfirmed = 0;
+    int unconfirmed = 0, mayBeStored = 0;
     for (long long syncs = 0;; ++syncs) {
         SCOPED_TRACE(syncs);
         ASSERT_LT(syncs, 20) << "the save never went through";
@@ -493,9 +493,13 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
         std::filesystem::remove(root.Host(u"\\SDMMC\\Autorun\\DB\\test.qav.undo"));
         auto record = Position(u"W1", u"0");
         std::vector<std::u16string> texts;
-        int result = -1;
+        int result = -1, box = -1;
         OpenMeasuring(record.get(), nullptr, 0, [&](CMeasureDlg& s) {
-            qtest::AnswerBox(&texts);
+            qtest::Then([&] {
+                texts.push_back(qtest::WindowText(GetDlgItem(qtest::FrontDialog(), qtest::kBoxTextId)));
+                box = s.m_messageBox.m_type;
+                qtest::Press(qtest::FrontDialog(), qtest::kBoxFirstButton);
+            });
             qplat::FailFileSyncsAfter(syncs);
             result = s.SaveQavRecord();
             qplat::FailFileSyncsAfter(-1);
@@ -505,6 +509,10 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
             break;
         }
         ASSERT_EQ(texts.size(), 1u) << "the fault is said";
+        // A save the card may hold, or holds unconfirmed, is a warning, as on every screen.
+        const bool mayBe = texts[0] == qtest::LanguageText(SCREEN_MAY_BE_STORED);
+        mayBeStored += mayBe;
+        EXPECT_EQ(box, mayBe || result == 1 ? MESSAGE_WARNING : MESSAGE_FAILURE);
         if (result == 1) {
             ++unconfirmed;
             EXPECT_EQ(texts[0], qtest::LanguageText(SCREEN_NOT_CONFIRMED));
@@ -515,8 +523,9 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
             EXPECT_TRUE(JournalBytes(u"qav") == before) << "nothing stored";
         }
     }
-    // The roll-back's removal, the last of the syncs, was not confirmed once.
-    EXPECT_EQ(unconfirmed, 1);
+    // The roll-back's removal, the last of the syncs, was not confirmed once; a card failing from the
+    // journal's flush on kept both the undo and its mark.
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(unconfirmed, 1), FIELD_IS(mayBeStored > 0, true)));
 }
 
 // The card fills up at every point of a replaced axle's save whose other
@@ -660,6 +669,7 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
         {"its folder a link to one outside", u"W2", linkedOut(journal.parent_path(), outside),
          SCREEN_JOURNAL_UNREADABLE},
         {"a second name of a file outside the root", u"W2", linkedOut(journal, text, true), SCREEN_JOURNAL_UNREADABLE},
+        {"a write-protected card", u"W2", &qplat::WriteProtectCard, 50141},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);
