@@ -97,12 +97,7 @@ TEST_F(ChoiceScreens, AFailedSaveIsShownAndTheScreenStays)
 
     // A write-protected card says so; a save whose rename landed but whose folder the card did not confirm is on
     // the card, and said as done but not confirmed (a warning, as the journals say it), never as not saved.
-    struct Card {
-        const char* what;
-        std::function<void(bool)> fault;
-        int told, box;
-        BYTE stored;
-    };
+    struct Card { const char* what; std::function<void(bool)> fault; int told, box; BYTE stored; };
     const Card cards[] = {{"write-protected", &qplat::WriteProtectCard, 50141, MESSAGE_FAILURE, 1},
                           {"its folder unconfirmed", [](bool on) { qplat::FailFileSyncsAfter(on ? 1 : -1, 1); }, 50099,
                            MESSAGE_WARNING, 2}};

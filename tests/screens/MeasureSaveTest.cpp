@@ -495,14 +495,11 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
         std::vector<std::u16string> texts;
         int result = -1, box = -1;
         OpenMeasuring(record.get(), nullptr, 0, [&](CMeasureDlg& s) {
-            qtest::Then([&] {
-                texts.push_back(qtest::WindowText(GetDlgItem(qtest::FrontDialog(), qtest::kBoxTextId)));
-                box = s.m_messageBox.m_type;
-                qtest::Press(qtest::FrontDialog(), qtest::kBoxFirstButton);
-            });
+            qtest::AnswerBox(&texts);
             qplat::FailFileSyncsAfter(syncs);
             result = s.SaveQavRecord();
             qplat::FailFileSyncsAfter(-1);
+            box = s.m_messageBox.m_type;  // the kind of the box last shown
         });
         if (result == 1 && texts.empty()) {
             EXPECT_EQ(QavJournal().size(), 3u);

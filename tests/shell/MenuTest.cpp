@@ -120,11 +120,9 @@ TEST_F(Menus, TheSettingsAreReadAgainAfterEveryScreenAndAFailedReadKeepsThem)
     EXPECT_EQ(g_mainScreenActive, 1);
 }
 
-// A card whose looks at "param.qav" fail (an I/O error) read as one without
-// settings: the start wrote the factory block over the card's, and the
-// units screen's OK wrote it again with inches, nothing said. The start
-// tells it and runs on the factory values; the units screen says so as it
-// opens, and its OK writes nothing: the file stays byte for byte.
+// A card whose looks at "param.qav" fail (EIO) read as one without settings: the start wrote the factory
+// block over the card's, the units screen's OK wrote it again, nothing said. Now each says so, the start runs on
+// the factory values, and the file stays byte for byte.
 TEST_F(Menus, SettingsTheCardCannotBeLookedAtAreToldAndNeverWrittenOver)
 {
     WriteParams(root, [](ParamBlock& b) { b.gaugeSteps = 6, b.option5 = 3; });

@@ -888,10 +888,8 @@ void FailCardLooks(std::function<int(const std::string& hostPath)> rule)
 
 std::function<int(const std::string&)> LooksAt(const std::string& leaf, int error)
 {
-    return [leaf, error](const std::string& path) {
-        const std::string tail = "/" + leaf;
-        if (path.size() < tail.size()) return 0;
-        return ::strcasecmp(path.c_str() + path.size() - tail.size(), tail.c_str()) == 0 ? error : 0;
+    return [tail = "/" + leaf, error](const std::string& p) {
+        return p.size() >= tail.size() && ::strcasecmp(p.c_str() + p.size() - tail.size(), tail.c_str()) == 0 ? error : 0;
     };
 }
 
