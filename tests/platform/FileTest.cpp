@@ -292,8 +292,7 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
         root.WriteFile(u"\\Swap\\looked.qav", "looked at");
         qplat::AtNextCardStep(qplat::CardStep::Open, c.act);
         const bool opened = c.open();
-        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(opened, false), FIELD_IS(root.ReadFile(u"\\Swap\\looked.qav"), c.looked)))
-            << c.what;
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(opened, false), FIELD_IS(root.ReadFile(u"\\Swap\\looked.qav"), c.looked))) << c.what;
         fs::remove(swap / "new.qav");
     }
     EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
@@ -559,25 +558,20 @@ TEST_F(DeviceRootTest, AFailedSyncIsAFailureNotADurableChange)
     // as a journal's first record is.
     ASSERT_TRUE(Opens(u"\\SDMMC\\new.qav", kRW, kShareRW, CREATE_NEW));
     HANDLE h = Open(u"\\SDMMC\\new.qav", kRW, kShareRW, OPEN_ALWAYS);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(h, "rec", 3, &written, nullptr));
-    qplat::FailFileSyncsAfter(1);
-    EXPECT_FALSE(FlushFileBuffers(h)) << "its folder is not synced";
-    qplat::FailFileSyncsAfter(-1);
-    EXPECT_TRUE(FlushFileBuffers(h));
-    qplat::FailFileSyncsAfter(1);
-    EXPECT_TRUE(FlushFileBuffers(h)) << "its folder was synced: only the file is";
-    qplat::FailFileSyncsAfter(0);
-    EXPECT_FALSE(FlushFileBuffers(h));
+    ASSERT_TRUE(h != INVALID_HANDLE_VALUE && WriteFile(h, "rec", 3, &written, nullptr));
+    // Its folder is not synced at first; once it was, only the file is.
+    for (const auto& [syncs, flushed] : {std::pair{1LL, false}, {-1LL, true}, {1LL, true}, {0LL, false}}) {
+        qplat::FailFileSyncsAfter(syncs);
+        EXPECT_EQ(flushed, FlushFileBuffers(h) != FALSE) << syncs;
+    }
     qplat::FailFileSyncsAfter(-1);
     CloseHandle(h);
 
     // A new file whose folder went from under it (the id a later file may
     // get): its folder is nothing to keep, not a failure of every flush.
     ASSERT_TRUE(CreateDirectoryW(u"\\SDMMC\\Gone", nullptr));
-    h = Open(u"\\SDMMC\\Gone\\new.qav", kRW, kShareRW, CREATE_NEW);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h = Open(u"\\SDMMC\\Gone\\new.qav", kRW, kShareRW, CREATE_NEW));
     std::filesystem::remove_all(root.Host(u"\\SDMMC\\Gone"));
     EXPECT_TRUE(FlushFileBuffers(h));
     CloseHandle(h);
