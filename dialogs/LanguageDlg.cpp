@@ -83,11 +83,9 @@ void CLanguageDlg::ApplySelection(HWND window)
         ShowMessage(MESSAGE_NOTICE, kTextNoSelection);
         return;
     }
-    if (!m_language.WriteIniFile(fileName)) {
-        // Nothing changed: the screen keeps its language and its mark.
-        ShowMessage(MESSAGE_FAILURE, SCREEN_SAVE_FAILED);
-        return;
-    }
+    SetLastError(NO_ERROR);
+    // Nothing changed: the screen keeps its language and its mark.
+    if (!m_language.WriteIniFile(fileName) && !TellRewriteFailure()) return;
     m_language.Load();
     SetConfirmCaption(m_buttons[1], m_language.GetText(kTextApply));
     FillList();

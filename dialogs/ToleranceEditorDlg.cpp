@@ -164,7 +164,7 @@ void CToleranceEditorDlg::OnInitDialog()
     CreateValueList(m_hWnd);
     SetEditMode(m_hWnd, 0, 0);
     // Told over the opened screen, whose empty list it explains.
-    if (m_unreadable) TellOverOpenScreen(OutcomeText(WriteOutcome::Unreadable, FileKind::ToleranceSets));
+    if (m_unreadable) TellOverOpenScreen(UnreadableAtOpenText(FileKind::ToleranceSets));
 }
 
 bool CToleranceEditorDlg::OnCommand(int id, int code, HWND, INT_PTR& answer)

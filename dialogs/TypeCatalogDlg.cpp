@@ -88,7 +88,7 @@ void CTypeCatalogDlg::OnInitDialog()
     }
     FillList(m_hWnd);
     // Told over the opened screen, whose empty list it explains.
-    if (m_unreadable) TellOverOpenScreen(OutcomeText(WriteOutcome::Unreadable, m_types.Kind()));
+    if (m_unreadable) TellOverOpenScreen(UnreadableAtOpenText(m_types.Kind()));
 }
 
 void CTypeCatalogDlg::FillList(HWND window)

@@ -251,12 +251,16 @@ void CJournalListDlg::OnNew()
         return;
     }
     // An existing journal of that name is left as it is, without a word.
+    SetLastError(NO_ERROR);
     const bool made = m_names.Exists(name, deviceType) || m_names.CreateJournal(name, deviceType);
+    const bool writeProtected = !made && GetLastError() == ERROR_WRITE_PROTECT;
     // Listed from the card in any case: a journal the card made but would
     // not keep stays listed where it could not be removed again.
     FillList();
     // Not made, whatever became of the file the card would not keep.
-    if (!made) ShowMessage(MESSAGE_FAILURE, kTextNotCreated);
+    if (!made)
+        ShowMessage(MESSAGE_FAILURE,
+                    writeProtected ? OutcomeText(WriteOutcome::WriteProtected, FileKind::Journal) : kTextNotCreated);
 }
 
 int CJournalListDlg::SelectedRow(WCHAR* name)
@@ -287,7 +291,7 @@ void CJournalListDlg::OnDelete()
             return told == 0 ? WriteOutcome::Written : WriteOutcome::Failed;
         },
         outcome);
-    if (sent && told) ShowMessage(DeleteToldAs(told), told);
+    if (sent && told) ShowMessage(ToldAs(told), told);
 }
 
 void CJournalListDlg::OnMakeCurrent()

@@ -404,8 +404,8 @@ void CJournalViewDlg::SaveAsReference()
             ShowMessage(MESSAGE_FAILURE, kTextReferenceNameRefused);
         } else if (!m_referStore.Exists(name, deviceType) ||
                    ShowMessage(MESSAGE_QUESTION, kTextOverwriteReference) == 1) {
-            if (!m_referStore.Write(m_hWnd, name, m_points, m_count, deviceType))
-                ShowMessage(MESSAGE_FAILURE, SCREEN_SAVE_FAILED);
+            SetLastError(NO_ERROR);
+            if (!m_referStore.Write(m_hWnd, name, m_points, m_count, deviceType)) TellRewriteFailure();
         }
     }
     Reselect();

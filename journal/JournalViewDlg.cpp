@@ -476,7 +476,7 @@ int CJournalViewDlg::DeleteFrom(Journal& journal, std::unique_ptr<Record>& shown
     m_rowMap.pop_back();
     --m_recordCount;
     m_recordList.DeleteItem(row);
-    return 0;
+    return journal.LastUnconfirmed() ? SCREEN_NOT_CONFIRMED : 0;
 }
 
 int CJournalViewDlg::DeleteRecord(int row)
@@ -579,13 +579,14 @@ void CJournalViewDlg::OnDeleteCommand()
         m_readAgain = false;
         const int failure = DeleteRecord(selected);
         // A failed deletion keeps the record in the file and in the list,
-        // unless the records were read again.
-        if (failure == 0 || m_readAgain) {
+        // unless the records were read again; one the card did not confirm
+        // is made.
+        if (failure == 0 || failure == SCREEN_NOT_CONFIRMED || m_readAgain) {
             FillRecordList();
             ShowFirstRow();
             FillResultList();
         }
-        if (failure != 0) ShowMessage(MESSAGE_FAILURE, failure);
+        if (failure != 0) ShowMessage(ToldAs(failure), failure);
         UpdateScaleButtons();
         InvalidateRect(m_hWnd, nullptr, FALSE);
     }

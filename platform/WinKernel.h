@@ -26,6 +26,7 @@
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_NO_MORE_FILES 18L
+#define ERROR_WRITE_PROTECT 19L
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 #define ERROR_SHARING_VIOLATION 32L
@@ -344,7 +345,10 @@ BOOL DeleteFileLeavingFolder(LPCWSTR name);
 // ---- whole-file rewrite
 // Replaces the file with the bytes given, or leaves it untouched: the bytes go
 // to a temporary file in the same folder, which is flushed and renamed over the
-// old one. Returns FALSE (and sets the last error) on any failure.
+// old one. Returns FALSE (and sets the last error) on any failure; with
+// ERROR_CHANGE_NOT_CONFIRMED where the new file is in place but its folder
+// could not be synced (as a rename's). A write-protected card:
+// ERROR_WRITE_PROTECT.
 BOOL RewriteFile(LPCWSTR devicePath, const void* data, size_t size);
 // The same for a host path (the platform folder's own files). A read-only file
 // is refused with ERROR_ACCESS_DENIED and stays as it is, as on the handheld.

@@ -231,7 +231,8 @@ int CMeasureDlg::SaveQavRecord()
 
 void CMeasureDlg::ShowSaveFailure(CFixedRecordFile::Refusal why)
 {
-    ShowMessage(MESSAGE_FAILURE, JournalRefusalText(why, SCREEN_SAVE_FAILED));
+    const int text = JournalRefusalText(why, SCREEN_SAVE_FAILED);
+    ShowMessage(ToldAs(text), text);
 }
 
 void CMeasureDlg::ShowSaveUnconfirmed(bool unconfirmed)

@@ -93,6 +93,9 @@ BOOL CSeriesDlg::DoModal(HINSTANCE instance, HWND parent, CMeasureController* co
 void CSeriesDlg::OnLoadSettings()
 {
     m_statusImages.Load(m_hInstance);
+    // Settings that cannot be read are told once the series has started,
+    // with what they mean here (no values to show), not twice.
+    m_settingsUnreadable = false;
 }
 
 LPCWSTR CSeriesDlg::TitleText()

@@ -11,16 +11,6 @@
 
 #include "platform/WinKernel.h"
 
-namespace {
-
-bool IsFile(LPCWSTR path)
-{
-    const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-}  // namespace
-
 CFixedRecordFile::CFixedRecordFile(DWORD recordSize) : m_recordSize(recordSize), m_file(nullptr) {}
 
 CFixedRecordFile::~CFixedRecordFile() { Close(); }
@@ -37,6 +27,7 @@ int CFixedRecordFile::OpenAs(LPCWSTR path, DWORD access, bool create)
     // Refused for writing, yet no read-only file: one the program cannot
     // use, told as one it cannot read (the operator's remedy is the same).
     const DWORD error = GetLastError();
+    if ((access & GENERIC_WRITE) && error == ERROR_WRITE_PROTECT) m_refusal = Refusal::WriteProtected;
     if ((access & GENERIC_WRITE) && error == ERROR_ACCESS_DENIED) {
         const DWORD attributes = GetFileAttributesW(path);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
@@ -49,6 +40,29 @@ int CFixedRecordFile::OpenAs(LPCWSTR path, DWORD access, bool create)
 bool CFixedRecordFile::Missing(LPCWSTR path)
 {
     return !IsOpen() && GetLastError() == ERROR_FILE_NOT_FOUND && path != nullptr && path[0] != 0;
+}
+
+int CFixedRecordFile::FileThere(LPCWSTR path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
+    if (IsGoneError(GetLastError())) return 0;
+    m_refusal = Refusal::Unreadable;
+    return -1;
+}
+
+int CFixedRecordFile::Refused(int result)
+{
+    if (result == 0 && m_refusal == Refusal::None && GetLastError() == ERROR_WRITE_PROTECT)
+        m_refusal = Refusal::WriteProtected;
+    return result;
+}
+
+int CFixedRecordFile::Rewritten(bool done)
+{
+    if (done) return 1;
+    m_unconfirmed = GetLastError() == ERROR_CHANGE_NOT_CONFIRMED;
+    return m_unconfirmed ? 1 : Refused(0);
 }
 
 void CFixedRecordFile::Close()
@@ -307,8 +321,9 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
     if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
     // A missing file is made for appends alone, and only once their
     // roll-back is in place: a group that fails before leaves no empty file.
-    const bool missing = !IsFile(path);
-    if (missing && appends < kept) return 0;
+    const int there = FileThere(path);
+    const bool missing = there == 0;
+    if (there < 0 || (missing && appends < kept)) return 0;
     unsigned long long size = 0;
     if (!missing) {
         if (!OpenAs(path, GENERIC_READ | GENERIC_WRITE, false)) return 0;
@@ -330,7 +345,7 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
     CRollBack rollBack(m_recordSize, size, appends > 0 ? end + appended.size() : size, missing);
     if (!AddRanges(&rollBack, changes, kept, appended, size) || !rollBack.Write(path)) {
         Close();
-        return 0;
+        return Refused(0);
     }
     if (missing) {
         // Made new: a file that came meanwhile (a PC, another writer) is none
@@ -339,8 +354,10 @@ int CFixedRecordFile::WriteGroup(LPCWSTR path, const Change* given, int n, int e
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (!IsOpen()) {
             m_file = nullptr;
+            const DWORD error = GetLastError();
             rollBack.Remove();
-            return 0;
+            SetLastError(error);
+            return Refused(0);
         }
     }
     const bool whole = WriteChanges(changes, kept, appended, end);
@@ -409,11 +426,11 @@ int CFixedRecordFile::WriteAll(LPCWSTR path, const void* records, int n, const v
     if (records == nullptr || n < 0 || path == nullptr || path[0] == 0) return 0;
     if (expectedCount > 0 && expected == nullptr) return 0;
     // Rewriting a missing file fails, as deleting it first would.
-    if (!IsFile(path)) return 0;
+    if (FileThere(path) <= 0) return 0;
     if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
     if (expectedCount >= 0 && !HoldsExactly(path, expected, expectedCount)) return 0;
     const size_t bytes = static_cast<size_t>(n) * m_recordSize;
-    return qplat::RewriteFile(path, records, bytes) ? 1 : 0;
+    return Rewritten(qplat::RewriteFile(path, records, bytes));
 }
 
 int CFixedRecordFile::WriteAllBut(LPCWSTR path, int index, const void* heads, DWORD headBytes, int shownCount,
@@ -423,7 +440,7 @@ int CFixedRecordFile::WriteAllBut(LPCWSTR path, int index, const void* heads, DW
     if (heads == nullptr || record == nullptr || headBytes == 0 || headBytes > m_recordSize || index < 0 ||
         index >= shownCount || path == nullptr || path[0] == 0)
         return 0;
-    if (!IsFile(path)) return 0;
+    if (FileThere(path) <= 0) return 0;
     if (CRollBack::IsStuck(SettleForWrite(path))) return 0;
     // What the card holds now is checked as it is copied: the list as shown
     // (a save undone since, a PC's change, another card would have the
@@ -440,21 +457,28 @@ int CFixedRecordFile::WriteAllBut(LPCWSTR path, int index, const void* heads, DW
     }
     std::unique_ptr<BYTE[]> now(new (std::nothrow) BYTE[m_recordSize]);
     qplat::FileRewrite rewrite(path);
+    bool written = rewrite.Ok();
+    // The reads and the close that follow must not hide why the copy
+    // could not be written (a write-protected card).
+    DWORD writeError = written ? ERROR_SUCCESS : GetLastError();
     bool read = now != nullptr && SeekByte(0);
     bool same = true;
-    bool written = rewrite.Ok();
     const BYTE* head = static_cast<const BYTE*>(heads);
     for (int i = 0; read && same && written && i < shownCount; ++i, head += headBytes) {
         read = ReadBytes(now.get(), m_recordSize);
         same = read && std::memcmp(now.get(), i == index ? record : head, i == index ? m_recordSize : headBytes) == 0;
-        if (same && i != index) written = rewrite.Write(now.get(), m_recordSize);
+        if (same && i != index && !(written = rewrite.Write(now.get(), m_recordSize))) writeError = GetLastError();
     }
     Close();
     if (!read || !same) {
         m_refusal = !read ? Refusal::Unreadable : Refusal::RecordChanged;
         return 0;
     }
-    return written && rewrite.Commit() ? 1 : 0;
+    if (!written) {
+        SetLastError(writeError);
+        return Refused(0);
+    }
+    return Rewritten(rewrite.Commit());
 }
 
 int CFixedRecordFile::ReplaceRecord(LPCWSTR path, const void* record, int index, const void* expected)
@@ -477,6 +501,7 @@ DeleteOutcome CFixedRecordFile::DeleteListed(LPCWSTR path, const ListedFile& lis
     const DeleteOutcome outcome = DeleteAsListed(path, listed);
     m_unconfirmed = outcome == DeleteOutcome::Unconfirmed;
     if (outcome == DeleteOutcome::Changed) m_refusal = Refusal::RecordChanged;
+    if (outcome == DeleteOutcome::Failed) Refused(0);
     return outcome;
 }
 
@@ -490,5 +515,5 @@ int CFixedRecordFile::Delete(LPCWSTR path)
     if (DeleteFileW(path)) return 1;
     // Gone, only its folder not yet kept by the card.
     m_unconfirmed = GetLastError() == ERROR_CHANGE_NOT_CONFIRMED;
-    return m_unconfirmed ? 1 : 0;
+    return m_unconfirmed ? 1 : Refused(0);
 }

@@ -161,7 +161,8 @@ public:
     // use (refused for writing though it is no read-only file: a link out of
     // the root, a second name of a file that may lie outside it).
     // MayBeStored: the group failed and could be neither undone nor marked
-    // to be undone, so the card may hold it whole.
+    // to be undone, so the card may hold it whole. WriteProtected: the card
+    // refused the change as write-protected (a read-only mount).
     enum class Refusal {
         None,
         CutOffSaveStuck,
@@ -171,7 +172,8 @@ public:
         CutOffSaveAmbiguous,
         RecordChanged,
         Unreadable,
-        MayBeStored
+        MayBeStored,
+        WriteProtected
     };
     Refusal LastRefusal() const { return m_refusal; }
     // Of two reasons a file stays held back, the one the operator is told
@@ -197,6 +199,15 @@ private:
     int OpenAs(LPCWSTR path, DWORD access, bool create);
     // Whether the open that just failed found no file at `path`.
     bool Missing(LPCWSTR path);
+    // Whether `path` holds a file (1), nothing (0), or cannot be looked at
+    // (-1, Unreadable: a look that fails is no absence).
+    int FileThere(LPCWSTR path);
+    // Notes a write-protected card as the refusal of a change that just
+    // failed; `result` as it is.
+    int Refused(int result);
+    // The result of a whole-file rewrite: one in place whose folder the card
+    // did not confirm is made, and unconfirmed.
+    int Rewritten(bool done);
     // Moves the held file's pointer to record `index`.
     int Seek(int index);
     // What every writing operation does first.

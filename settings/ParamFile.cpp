@@ -297,7 +297,12 @@ ParamSaveResult CParamFile::Save(const CParamEdit& edit, ParamBlock* after, Para
     if (before) *before = onCard;
     if (after) *after = edited;
     if (!sets) return ParamSaveResult::Written;
-    return Rewrite(edited) ? ParamSaveResult::Written : ParamSaveResult::Failed;
+    if (Rewrite(edited)) return ParamSaveResult::Written;
+    switch (GetLastError()) {
+    case ERROR_CHANGE_NOT_CONFIRMED: return ParamSaveResult::Unconfirmed;
+    case ERROR_WRITE_PROTECT: return ParamSaveResult::WriteProtected;
+    default: return ParamSaveResult::Failed;
+    }
 }
 
 bool CParamFile::Rewrite(const ParamBlock& block)
@@ -331,7 +336,7 @@ bool CParamFile::Rewrite(const ParamBlock& block)
         // Rather report the save as failed than drop bytes the file held.
         if (!tailOk)
             return false;
-    } else if (GetFileAttributesW(m_fileName) != INVALID_FILE_ATTRIBUTES) {
+    } else if (!IsGoneError(GetLastError())) {
         // Something is there that cannot be read: never replace it unseen.
         return false;
     }

@@ -235,6 +235,8 @@ enum class ParamSaveResult {
     Failed,      // could not be written: the card's file as it was
     Unreadable,  // the card's file could not be read: nothing written
     Changed,     // the card's block does not hold what the edit expects: nothing written
+    Unconfirmed,     // on the card, but the card did not confirm its folder (a power cut may undo it)
+    WriteProtected,  // the card is write-protected: nothing written
 };
 
 // Reads and writes "param.qav" in the program folder. Each operation opens and

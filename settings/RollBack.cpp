@@ -218,7 +218,8 @@ void Say(const std::u16string& path, const char* what)
 CRollBack::Pending StuckBy(DWORD error)
 {
     switch (error) {
-    case ERROR_ACCESS_DENIED: return CRollBack::Pending::ReadOnly;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return CRollBack::Pending::ReadOnly;
     case ERROR_DISK_FULL: return CRollBack::Pending::CardFull;
     case ERROR_FILE_EXISTS: return CRollBack::Pending::NoCopyName;
     default: return CRollBack::Pending::Failing;
@@ -646,11 +647,12 @@ bool CRollBack::Write(LPCWSTR file)
     if (m_name.empty() || m_name.size() > kMaxName) return false;
     const std::u16string path = PathOf((folder + m_name).c_str());
     // Never over a pending one, which the gate settled just before: one
-    // there now came from elsewhere.
+    // there now came from elsewhere. A look that fails finds no free name.
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
         SetLastError(ERROR_FILE_EXISTS);
         return false;
     }
+    if (!IsGoneError(GetLastError())) return false;
     // Aside first, then renamed: the name never points at bytes that are not
     // yet on the card.
     if (!Store(path, true)) return false;
@@ -682,8 +684,16 @@ CRollBack::Pending CRollBack::Settle(LPCWSTR file, DWORD recordSize, bool undoWh
     *undone = false;
     if (file == nullptr || file[0] == 0) return Pending::None;
     const std::u16string given = file;
-    // Nothing of that name in any letter case: nothing pending.
-    if (GetFileAttributesW(PathOf(file).c_str()) == INVALID_FILE_ATTRIBUTES) return Pending::None;
+    // Nothing of that name in any letter case: nothing pending. A look that
+    // the card fails is no "nothing"; a path the platform refuses (a link
+    // out of the root on the way) holds no roll-back of ours, and takes no
+    // write either.
+    if (GetFileAttributesW(PathOf(file).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (IsGoneError(error) || error == ERROR_ACCESS_DENIED) return Pending::None;
+        Say(PathOf(file), "cannot be looked at, so whether a cut-off save is pending cannot be told");
+        return Pending::Failing;
+    }
     std::u16string folder, leaf;
     SplitPath(given, &folder, &leaf);
     std::vector<std::u16string> files, rollBacks;

@@ -56,11 +56,13 @@ WriteOutcome CSettingsModel::Save(const CParamEdit& edit, ParamBlock* before)
     case ParamSaveResult::Written: outcome = WriteOutcome::Written; break;
     case ParamSaveResult::Unreadable: outcome = WriteOutcome::Unreadable; break;
     case ParamSaveResult::Changed: outcome = WriteOutcome::Changed; break;
+    case ParamSaveResult::Unconfirmed: outcome = WriteOutcome::Unconfirmed; break;
+    case ParamSaveResult::WriteProtected: outcome = WriteOutcome::WriteProtected; break;
     case ParamSaveResult::Failed: break;
     }
     // What the card holds now, whatever came of the save; where it cannot be
-    // read back, a save that was written is what it holds.
-    if (Read() == SettingsState::Unreadable && outcome == WriteOutcome::Written) {
+    // read back, a save that was made is what it holds.
+    if (Read() == SettingsState::Unreadable && IsMade(outcome)) {
         m_block = after;
         m_state = SettingsState::Loaded;
     }

@@ -30,6 +30,11 @@ enum OutcomeTextIds {
     kTextCatalogueUnreadable = 50125,
     kTextSensorsUnreadable = 50126,
     kTextMayBeStored = 50140,
+    kTextWriteProtected = 50141,
+    kTextSettingsUnreadableAtOpen = 50142,
+    kTextCatalogueUnreadableAtOpen = 50143,
+    kTextSensorsUnreadableAtOpen = 50144,
+    kTextListFull = 50145,
 };
 
 bool IsCatalogue(FileKind kind)
@@ -56,6 +61,7 @@ WriteOutcome OutcomeOf(CFixedRecordFile::Refusal why)
     case CFixedRecordFile::Refusal::RecordChanged: return WriteOutcome::Changed;
     case CFixedRecordFile::Refusal::Unreadable: return WriteOutcome::Unreadable;
     case CFixedRecordFile::Refusal::MayBeStored: return WriteOutcome::MayBeStored;
+    case CFixedRecordFile::Refusal::WriteProtected: return WriteOutcome::WriteProtected;
     default: return WriteOutcome::Failed;
     }
 }
@@ -73,7 +79,7 @@ WriteOutcome OutcomeOf(DeleteOutcome outcome)
     case DeleteOutcome::Unconfirmed: return WriteOutcome::Unconfirmed;
     case DeleteOutcome::Changed: return WriteOutcome::Changed;
     case DeleteOutcome::Gone: return WriteOutcome::Gone;
-    default: return WriteOutcome::Failed;
+    default: return OutcomeOfLastError();
     }
 }
 
@@ -103,12 +109,29 @@ int OutcomeText(WriteOutcome outcome, FileKind kind)
         return kind == FileKind::Sensors ? kTextSensorsReadOnly : kTextJournalReadOnly;
     case WriteOutcome::HeldFailing: return kTextCardFailing;
     case WriteOutcome::MayBeStored: return kTextMayBeStored;
+    case WriteOutcome::WriteProtected: return kTextWriteProtected;
+    case WriteOutcome::Full: return kTextListFull;
     case WriteOutcome::HeldCardFull: return kTextCardFull;
     case WriteOutcome::HeldNoCopyName: return kTextNoCopyName;
     case WriteOutcome::HeldAmbiguous:
         if (IsCatalogue(kind)) return kTextCataloguesDifferInCase;
         return kind == FileKind::Sensors ? kTextSensorsDifferInCase : kTextJournalsDifferInCase;
     default: return kTextSaveFailed;
+    }
+}
+
+int UnreadableAtOpenText(FileKind kind)
+{
+    if (kind == FileKind::Settings) return kTextSettingsUnreadableAtOpen;
+    return kind == FileKind::Sensors ? kTextSensorsUnreadableAtOpen : kTextCatalogueUnreadableAtOpen;
+}
+
+WriteOutcome OutcomeOfLastError()
+{
+    switch (GetLastError()) {
+    case ERROR_CHANGE_NOT_CONFIRMED: return WriteOutcome::Unconfirmed;
+    case ERROR_WRITE_PROTECT: return WriteOutcome::WriteProtected;
+    default: return WriteOutcome::Failed;
     }
 }
 

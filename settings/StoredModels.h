@@ -41,6 +41,8 @@ enum class WriteOutcome {
     HeldNoCopyName,  // ... no free name for that copy
     HeldAmbiguous,   // ... two files whose names differ only in letter case
     MayBeStored,     // failed half-way, and neither undone nor marked to be: the card may hold it
+    WriteProtected,  // the card is write-protected: nothing written
+    Full,            // the list is at its bound and takes no more: nothing written
     Failed,          // could not be written
 };
 
@@ -66,6 +68,13 @@ WriteOutcome OutcomeOf(DeleteOutcome outcome);
 // The one mapping from an outcome to the text the operator is shown; 0 for
 // Written.
 int OutcomeText(WriteOutcome outcome, FileKind kind);
+// The notice of a file of that kind that cannot be read, told as a screen
+// opens on it: nothing was being saved, so it speaks of the reading alone.
+int UnreadableAtOpenText(FileKind kind);
+// The outcome of a whole-file rewrite or a deletion that failed, from the
+// platform's last error: made but not confirmed, a write-protected card, or
+// a failure.
+WriteOutcome OutcomeOfLastError();
 
 // Whether the card holds `path` as a folder listing showed it (Written),
 // another file of that name (Changed), none (Gone), or cannot tell (Failed).
@@ -114,12 +123,14 @@ public:
     WriteOutcome Load()
     {
         m_records.clear();
+        m_unreadable = true;
         const int count = m_file.GetCount(m_path, false);
         if (count < 0 || count > kMaxRecords) return WriteOutcome::Unreadable;
         std::vector<Record> read;
         if (!Sized(read, static_cast<size_t>(count)) || (count > 0 && !m_file.ReadAll(m_path, read.data(), count)))
             return WriteOutcome::Unreadable;
         m_records = std::move(read);
+        m_unreadable = false;
         return WriteOutcome::Written;
     }
     int Count() const { return static_cast<int>(m_records.size()); }
@@ -165,6 +176,9 @@ public:
     // and no entry of its name.
     WriteOutcome Append(const Record& record)
     {
+        // A list that could not be read (or is past its bound) is not taken
+        // for an empty one.
+        if (m_unreadable) return WriteOutcome::Unreadable;
         if (NameTakenBesides(record, -1)) return WriteOutcome::NameTaken;
         if (m_records.empty()) {
             // Nothing read: the card must hold no record still (a missing
@@ -173,8 +187,9 @@ public:
             return Settle(m_file.WriteGroup(m_path, &change, 1, 0));
         }
         // A list at its bound takes no more: the file would be refused.
+        if (Count() >= kMaxRecords) return WriteOutcome::Full;
         std::vector<Record> records;
-        if (Count() >= kMaxRecords || !Sized(records, m_records.size() + 1)) return WriteOutcome::Failed;
+        if (!Sized(records, m_records.size() + 1)) return WriteOutcome::Failed;
         std::copy(m_records.begin(), m_records.end(), records.begin());
         records.back() = record;
         return Rewrite(records);
@@ -246,6 +261,7 @@ private:
     FileKind m_kind;
     WCHAR m_path[PROGRAM_FOLDER_CHARS + 16] = {};
     std::vector<Record> m_records;  // what the last read saw: every write expects it
+    bool m_unreadable = true;       // the last read failed: m_records says nothing of the card
 };
 
 // The catalogues as lists.

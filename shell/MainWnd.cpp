@@ -207,6 +207,7 @@ void OnCreate(HWND window)
     // file: one that cannot be read is run on them, never written over.
     g_settings.Load(true);
     g_paramBlock = g_settings.Block();
+    if (g_settings.State() == SettingsState::Unreadable) PostMessageW(window, WM_SETTINGS_UNREADABLE_NOTICE, 0, 0);
     CreateMainButtons(window);
     g_linkMonitor.Start(window);
     if (CardWatchWanted()) g_cardWatch.Start(g_hInstance, window);
@@ -317,6 +318,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
                           g_language.GetText(OutcomeText(held, static_cast<FileKind>(lParam))));
         return 0;
     }
+    case WM_SETTINGS_UNREADABLE_NOTICE:
+        g_messageBox.Show(g_hInstance, window, MESSAGE_FAILURE,
+                          g_language.GetText(UnreadableAtOpenText(FileKind::Settings)));
+        return 0;
     default: return DefWindowProcW(window, msg, wParam, lParam);
     }
 }

@@ -24,6 +24,9 @@ StartOutcome ClaimDeviceRoot(HINSTANCE instance);
 // could not be undone: the start screen tells the operator once it is up.
 // wParam: the CFixedRecordFile::Refusal that tells why.
 constexpr UINT WM_CUT_OFF_SAVE_NOTICE = WM_APP + 0x32;
+// Posted at start when the settings file cannot be read: the program runs on
+// the factory values, writes none of them, and the start screen says so.
+constexpr UINT WM_SETTINGS_UNREADABLE_NOTICE = WM_APP + 0x33;
 constexpr int MAIN_TITLE_CHARS = 100;
 extern SHACTIVATEINFO g_shellActivateInfo;
 extern WCHAR g_mainTitle[MAIN_TITLE_CHARS];

@@ -98,10 +98,14 @@ constexpr int SCREEN_ALREADY_GONE = 50078;
 constexpr int SCREEN_RECORD_CHANGED = 50097;
 // A change that was made, but that the card did not confirm.
 constexpr int SCREEN_NOT_CONFIRMED = 50099;
-// The kind of box a list's delete tells its outcome in.
-inline int DeleteToldAs(int text)
+// A change that failed half-way and may be stored all the same.
+constexpr int SCREEN_MAY_BE_STORED = 50140;
+// The one choice of the box a text about a stored file is told in: a change
+// made but not confirmed, or one that may be stored, is a warning (the card
+// may hold it); a file already gone a notice; anything else a failure.
+inline int ToldAs(int text)
 {
-    if (text == SCREEN_NOT_CONFIRMED) return MESSAGE_WARNING;
+    if (text == SCREEN_NOT_CONFIRMED || text == SCREEN_MAY_BE_STORED) return MESSAGE_WARNING;
     return text == SCREEN_ALREADY_GONE ? MESSAGE_NOTICE : MESSAGE_FAILURE;
 }
 
@@ -111,11 +115,10 @@ inline int JournalRefusalText(CFixedRecordFile::Refusal why, int otherwise)
 {
     return why == CFixedRecordFile::Refusal::None ? otherwise : OutcomeText(OutcomeOf(why), FileKind::Journal);
 }
-// The kind of box an outcome is told in.
+// The kind of box an outcome is told in (by ToldAs; a name taken is a notice).
 inline int OutcomeToldAs(WriteOutcome outcome)
 {
-    if (outcome == WriteOutcome::Unconfirmed || outcome == WriteOutcome::MayBeStored) return MESSAGE_WARNING;
-    return outcome == WriteOutcome::NameTaken ? MESSAGE_NOTICE : MESSAGE_FAILURE;
+    return outcome == WriteOutcome::NameTaken ? MESSAGE_NOTICE : ToldAs(OutcomeText(outcome, FileKind::Journal));
 }
 // The back button's place and faces, the same on every screen.
 constexpr int SCREEN_BACK_X = 435;
@@ -165,6 +168,9 @@ public:
     CPaintHelper m_paint;
     CLanguage m_language;
     CMessageDlg m_messageBox;
+    // The settings file could not be read as the screen opened: it shows the
+    // factory values, and says so.
+    bool m_settingsUnreadable = false;
 
     CScreenDlg(const CScreenDlg&) = delete;
     CScreenDlg& operator=(const CScreenDlg&) = delete;
@@ -204,6 +210,7 @@ public:
         case WM_INITDIALOG:
             m_hWnd = hwnd;
             Self().OnInitDialog();
+            if (m_settingsUnreadable) TellOverOpenScreen(UnreadableAtOpenText(FileKind::Settings));
             return TRUE;
         case WM_PAINT:
             PaintScreen();
@@ -308,17 +315,20 @@ protected:
 
     // The initialisation step: the settings copy (the card's, through the
     // program's model, with the factory values written where the card has no
-    // settings file, unless the screen says not to; an entry's values where
-    // an editor handed them over), the language table, then the screen's own
+    // settings file, unless the screen says not to; shown but never written,
+    // and told at open, where it cannot be read; an entry's values where an
+    // editor handed them over), the language table, then the screen's own
     // part. A screen on the card's settings listens to the model until it
     // ends.
     void LoadSettings()
     {
+        m_settingsUnreadable = false;
         if (m_entryValues) {
             m_params = *m_entryValues;
         } else {
             Settings().Load(Screen::kDefaultsWhenUnread);
             m_params = Settings().Block();
+            m_settingsUnreadable = Screen::kDefaultsWhenUnread && Settings().State() == SettingsState::Unreadable;
             Settings().Listen(this, [this](const ParamBlock& block) {
                 m_params = block;
                 if (m_hWnd) Self().OnSettingsChanged();
@@ -367,15 +377,19 @@ protected:
         return WriteOutcome::Written;
     }
     // The same, with a save that wrote nothing told to the operator (50015,
+    // a write-protected card,
     // or the text of a card whose settings file cannot be read, or of one
     // whose block no longer holds what the edit expects) and answered false,
-    // so the screen never shows it as done.
+    // so the screen never shows it as done. The model then shows every
+    // screen what the card holds. One made but not confirmed is told so,
+    // and answered true.
     bool SaveEdit(const CParamEdit& edit)
     {
         const WriteOutcome outcome = StoreEdit(edit);
         if (outcome == WriteOutcome::Written) return true;
-        ShowMessage(MESSAGE_FAILURE, SettingsNotSavedText(outcome));
-        return false;
+        const int text = SettingsNotSavedText(outcome);
+        ShowMessage(ToldAs(text), text);
+        return IsMade(outcome);
     }
     // What a settings save that wrote nothing is told as.
     static int SettingsNotSavedText(WriteOutcome outcome)
@@ -387,6 +401,17 @@ protected:
     bool TellOutcome(WriteOutcome outcome, FileKind kind)
     {
         if (outcome != WriteOutcome::Written) ShowMessage(OutcomeToldAs(outcome), OutcomeText(outcome, kind));
+        return IsMade(outcome);
+    }
+    // Tells a whole-file write that answered false (a scheme, a reference,
+    // the language choice) by the platform's last error, which the caller
+    // cleared before it: made but not confirmed is a warning and true (the
+    // card holds it); a write-protected card says so; else 50015.
+    bool TellRewriteFailure()
+    {
+        const WriteOutcome outcome = OutcomeOfLastError();
+        const int text = outcome == WriteOutcome::Failed ? SCREEN_SAVE_FAILED : OutcomeText(outcome, FileKind::ListedFile);
+        ShowMessage(ToldAs(text), text);
         return IsMade(outcome);
     }
     // Reads the settings again into the copy (another program may have

@@ -17,6 +17,7 @@
 
 #include "platform/WinKernel.h"
 #include "platform/kernel/KernelInternal.h"
+#include "platform/kernel/StorageHooks.h"
 
 namespace qplat {
 
@@ -79,39 +80,45 @@ bool IsForbiddenNameChar(char16_t c)
     return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
 }
 
-bool HostExists(const std::string& path, bool* isDir = nullptr)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    if (isDir)
-        *isDir = S_ISDIR(st.st_mode);
-    return true;
-}
-
 // Finds `name` in the host folder `dir`, as a path of that name opens it: an
 // entry of any kind, a link as itself (`st` from lstat), so that a link to
-// nothing is found too and judged by where it leads.
-bool FindInFolder(const std::string& dir, const std::u16string& name, std::string& found, struct stat& st)
+// nothing is found too and judged by where it leads. 1 found, 0 missing, -1
+// with errno set where the folder or the entry cannot be read: a look that
+// fails is never taken for an absence.
+int FindInFolder(const std::string& dir, const std::u16string& name, std::string& found, struct stat& st)
 {
     std::string exact = ToUtf8(name);
-    if (::lstat((dir + "/" + exact).c_str(), &st) == 0) {
+    if (Looked(dir + "/" + exact, st, true)) {
         found = exact;
-        return true;
+        return 1;
     }
+    if (!IsMissingErrno(errno))
+        return -1;
     DIR* d = ::opendir(dir.c_str());
     if (!d)
-        return false;
+        return IsMissingErrno(errno) ? 0 : -1;
     std::vector<std::u16string> names;
+    errno = 0;
     while (struct dirent* e = ::readdir(d)) {
         std::string entry = e->d_name;
         if (entry != "." && entry != "..")
             names.push_back(FromUtf8(entry));
     }
+    int error = errno;
+    if (const int injected = faults::LookError(dir + "/"))
+        error = injected;
     ::closedir(d);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
     const std::u16string opened = OpenedSpelling(names, name);
     found = ToUtf8(opened);
-    return !opened.empty() && ::lstat((dir + "/" + found).c_str(), &st) == 0;
+    if (opened.empty())
+        return 0;
+    if (Looked(dir + "/" + found, st, true))
+        return 1;
+    return IsMissingErrno(errno) ? 0 : -1;
 }
 
 // Where the absolute host path `path` leads with every link on the way
@@ -209,6 +216,36 @@ bool InPlatformFolder(const std::string& below)
 
 }  // namespace
 
+int LookAt(int dir, const char* path, struct stat* st, int flags)
+{
+    if (faults::Hooks()) {
+        std::string whole = path;
+        if (dir != AT_FDCWD && path[0] != '/') {
+            char link[64];
+            char at[4096];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+            const ssize_t n = ::readlink(link, at, sizeof at - 1);
+            whole = (n > 0 ? std::string(at, static_cast<size_t>(n)) : std::string(".")) + "/" + path;
+        }
+        if (const int error = faults::LookError(whole)) {
+            errno = error;
+            return -1;
+        }
+    }
+    return ::fstatat(dir, path, st, flags);
+}
+
+bool Looked(const std::string& path, struct stat& st, bool noFollow)
+{
+    return LookAt(AT_FDCWD, path.c_str(), &st, noFollow ? AT_SYMLINK_NOFOLLOW : 0) == 0;
+}
+
+DWORD LookErrorFromErrno(int err, bool missingIsPath)
+{
+    const DWORD error = ErrorFromErrno(err, missingIsPath);
+    return error == ERROR_WRITE_FAULT ? ERROR_READ_FAULT : error;
+}
+
 DWORD ErrorFromErrno(int err, bool missingIsPath)
 {
     switch (err) {
@@ -219,9 +256,10 @@ DWORD ErrorFromErrno(int err, bool missingIsPath)
         return missingIsPath ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
     case EEXIST:
         return ERROR_ALREADY_EXISTS;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case ENOTEMPTY:
     case EBUSY:
@@ -412,7 +450,12 @@ ResolvedPath ResolveDevicePath(const std::u16string& devicePath)
             return r;
         std::string found;
         struct stat st;
-        if (existing && FindInFolder(cur, parts[i], found, st)) {
+        const int inFolder = existing ? FindInFolder(cur, parts[i], found, st) : 0;
+        if (inFolder < 0) {
+            r.refusal = LookErrorFromErrno(errno, i + 1 < parts.size());
+            return r;
+        }
+        if (inFolder > 0) {
             if (i + 1 == parts.size())
                 r.leaf = FromUtf8(found);
             cur += '/';
@@ -430,7 +473,11 @@ ResolvedPath ResolveDevicePath(const std::u16string& devicePath)
                 return r;
             }
             cur = root + below;
-            existing = ::lstat(cur.c_str(), &st) == 0;
+            existing = Looked(cur, st, true);
+            if (!existing && !IsMissingErrno(errno)) {
+                r.refusal = LookErrorFromErrno(errno, i + 1 < parts.size());
+                return r;
+            }
         } else {
             existing = false;
             cur += '/';
@@ -449,8 +496,14 @@ ResolvedPath ResolveDevicePath(const std::u16string& devicePath)
         return r;
     }
     r.parent = cur.substr(0, cur.rfind('/'));
-    bool isDir = false;
-    r.parentExists = HostExists(r.parent, &isDir) && isDir;
+    struct stat st;
+    const bool parentThere = Looked(r.parent, st);
+    if (!parentThere && !IsMissingErrno(errno)) {
+        r.ok = false;
+        r.refusal = LookErrorFromErrno(errno, true);
+        return r;
+    }
+    r.parentExists = parentThere && S_ISDIR(st.st_mode);
     return r;
 }
 

@@ -479,15 +479,19 @@ int OpenRegularHostFile(const std::string& hostPath, int flags, unsigned mode)
     // which leave such a file as it is, so only writes in place are refused.
     const bool writes = (flags & O_ACCMODE) != O_RDONLY;
     struct stat before;
-    const bool existed = ::fstatat(dir, leaf.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool existed = LookAt(dir, leaf.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
     int refusal = !existed && errno != ENOENT ? errno : 0;
-    if (existed && S_ISLNK(before.st_mode))
+    if (!refusal && (writes || (flags & O_CREAT)) && faults::WriteProtected())
+        refusal = EROFS;
+    else if (existed && S_ISLNK(before.st_mode))
         refusal = ELOOP;
     else if (existed && (!S_ISREG(before.st_mode) || (writes && before.st_nlink > 1)))
         refusal = EACCES;
     // Without O_NONBLOCK a pipe put there since the look would block the
     // open until a writer or reader came. The file is cut only once it is
     // known to be the one looked at.
+    if (!refusal)
+        faults::BeforeOpen(hostPath);
     const int fd = refusal ? -1
                            : ::openat(dir, leaf.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOFOLLOW,
                                       static_cast<mode_t>(mode));
@@ -524,6 +528,11 @@ int InFolderBelowRoot(const std::string& hostPath, Act act)
     const int dir = OpenFolderBelowRoot(hostPath, &leaf);
     if (dir < 0)
         return -1;
+    if (faults::WriteProtected()) {
+        ::close(dir);
+        errno = EROFS;
+        return -1;
+    }
     const int done = act(dir, leaf.c_str());
     const int error = errno;
     ::close(dir);
@@ -716,8 +725,10 @@ bool CommitRewrite(RewriteState& s)
 {
     if (s.committed && !s.durable) {
         // Renamed, its folder not synced yet: only that is tried again.
-        if (!SyncFolder(FolderOf(s.target)))
+        if (!SyncFolder(FolderOf(s.target))) {
+            s.error = ERROR_CHANGE_NOT_CONFIRMED;
             return false;
+        }
         s.durable = true;
         return true;
     }
@@ -746,9 +757,10 @@ bool CommitRewrite(RewriteState& s)
     s.committed = true;
     ReleaseTemp(s.temp);
     // The rename is kept by the folder: until it is synced a power cut may
-    // bring the old file back, so the rewrite is not done before.
+    // bring the old file back, so the rewrite is not done before; but the
+    // card holds the new file now, and the caller says so.
     if (!SyncFolder(FolderOf(s.target))) {
-        s.Fail(ErrorFromErrno(errno));
+        s.Fail(ERROR_CHANGE_NOT_CONFIRMED);
         return false;
     }
     s.durable = true;
@@ -788,9 +800,12 @@ FileRewrite::FileRewrite(LPCWSTR devicePath) : state_(std::make_unique<State>())
     DWORD error = NO_ERROR;
     if (!RewriteTarget(devicePath, host, error)) {
         state_->error = error;
+        SetLastError(error);
         return;
     }
     StartRewrite(*state_, host);
+    if (!state_->ok)
+        SetLastError(state_->error);
 }
 
 FileRewrite::~FileRewrite()
@@ -1021,7 +1036,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
         faults::Created(r.host, fd);
     if (fd < 0) {
         int err = errno;
-        SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(err));
+        SetLastError(err == EEXIST                 ? ERROR_FILE_EXISTS
+                     : (flags & O_ACCMODE) == O_RDONLY ? LookErrorFromErrno(err)
+                                                       : ErrorFromErrno(err));
         return INVALID_HANDLE_VALUE;
     }
     struct stat st;
@@ -1335,8 +1352,11 @@ DWORD GetFileAttributesW(LPCWSTR name)
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat st;
-    if (!r.exists || ::stat(r.host.c_str(), &st) != 0) {
-        SetLastError(r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    errno = ENOENT;
+    if (!r.exists || !Looked(r.host, st)) {
+        SetLastError(!IsMissingErrno(errno)   ? LookErrorFromErrno(errno)
+                     : r.parentExists ? ERROR_FILE_NOT_FOUND
+                                      : ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
     return qplat::HostAttributes(r.host, st.st_mode);

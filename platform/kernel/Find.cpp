@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <vector>
 
 #include "platform/WinKernel.h"
 #include "platform/kernel/KernelInternal.h"
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/StorageHooks.h"
 
 namespace qplat {
 
@@ -64,10 +66,12 @@ FILETIME ToFileTime(const struct timespec& ts)
     return ft;
 }
 
+// FALSE with errno 0 for a name too long to list, else with the look's errno.
 bool FillEntry(const std::string& hostPath, const std::u16string& name, WIN32_FIND_DATAW& data)
 {
     struct stat st;
-    if (name.size() >= MAX_PATH || ::stat(hostPath.c_str(), &st) != 0)
+    errno = 0;
+    if (name.size() >= MAX_PATH || !Looked(hostPath, st))
         return false;
     data = WIN32_FIND_DATAW{};
     data.dwFileAttributes = HostAttributes(hostPath, st.st_mode);
@@ -137,7 +141,10 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
         }
         WIN32_FIND_DATAW entry;
         if (r.isRoot || !r.exists || !FillEntry(r.host, r.leaf, entry)) {
-            SetLastError(r.isRoot || r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+            const bool missing = r.isRoot || !r.exists || errno == 0 || IsMissingErrno(errno);
+            SetLastError(!missing                      ? LookErrorFromErrno(errno)
+                         : r.isRoot || r.parentExists ? ERROR_FILE_NOT_FOUND
+                                                      : ERROR_PATH_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
         object->entries.push_back(entry);
@@ -151,12 +158,16 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
             SetLastError(r.refusal);
             return INVALID_HANDLE_VALUE;
         }
+        errno = ENOENT;
         DIR* d = r.exists ? ::opendir(r.host.c_str()) : nullptr;
         if (!d) {
-            SetLastError(ERROR_PATH_NOT_FOUND);
+            SetLastError(IsMissingErrno(errno) ? ERROR_PATH_NOT_FOUND : LookErrorFromErrno(errno, true));
             return INVALID_HANDLE_VALUE;
         }
+        // A listing the card could not read whole is no listing: a name it
+        // missed would read as free.
         std::vector<std::pair<std::u16string, std::string>> names;
+        errno = 0;
         while (struct dirent* e = ::readdir(d)) {
             std::string host = e->d_name;
             if (host == "." || host == "..")
@@ -167,7 +178,14 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
             if (MatchFilePattern(leaf, name))
                 names.emplace_back(std::move(name), std::move(host));
         }
+        int error = errno;
+        if (const int injected = faults::LookError(r.host + "/"))
+            error = injected;
         ::closedir(d);
+        if (error != 0) {
+            SetLastError(LookErrorFromErrno(error, true));
+            return INVALID_HANDLE_VALUE;
+        }
         // Host folders have no stable order; the handheld's card lists in a
         // fixed one, so sort to keep listings reproducible.
         std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
@@ -176,8 +194,12 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data)
         });
         for (const auto& [name, host] : names) {
             WIN32_FIND_DATAW entry;
-            if (FillEntry(r.host + "/" + host, name, entry))
+            if (FillEntry(r.host + "/" + host, name, entry)) {
                 object->entries.push_back(entry);
+            } else if (errno != 0 && !IsMissingErrno(errno)) {
+                SetLastError(LookErrorFromErrno(errno));
+                return INVALID_HANDLE_VALUE;
+            }
         }
         if (object->entries.empty()) {
             SetLastError(ERROR_FILE_NOT_FOUND);

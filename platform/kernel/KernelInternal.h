@@ -2,6 +2,10 @@
 // error translation and the hooks that let a new device root drop cached state.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +18,21 @@ namespace qplat {
 // Win32 error for a failed host call (errno). `missingIsPath` chooses
 // ERROR_PATH_NOT_FOUND over ERROR_FILE_NOT_FOUND for ENOENT/ENOTDIR.
 DWORD ErrorFromErrno(int err, bool missingIsPath = false);
+// The same for a look at what a name holds (a stat, a folder's listing):
+// only "no such file" and "not a folder" say it is missing; any other error
+// is the card's failure to be read (ERROR_READ_FAULT where no other code
+// fits), never an absence.
+DWORD LookErrorFromErrno(int err, bool missingIsPath = false);
+inline bool IsMissingErrno(int err)
+{
+    return err == ENOENT || err == ENOTDIR;
+}
+// fstatat(2) of `path` in `dir` (AT_FDCWD: a host path) as every look of the
+// kernel makes it, where the card's faults may fail it: 0, or -1 with errno.
+int LookAt(int dir, const char* path, struct stat* st, int flags);
+// Whether a host path names anything (`st` what), FALSE with errno set where
+// it does not or cannot be told; links followed unless `noFollow`.
+bool Looked(const std::string& path, struct stat& st, bool noFollow = false);
 
 // A handheld path split into its parts, as given. Empty parts and "." are
 // dropped. FALSE for ".." or a part the handheld could not name.

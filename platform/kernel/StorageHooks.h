@@ -44,6 +44,13 @@ public:
     virtual void Renamed(const std::string& from, const std::string& to) = 0;
     virtual void BeforeUnlink(const std::string& path, bool killPoint) = 0;
     virtual void Unlinked(const std::string& path) = 0;
+    // The errno a look at what a name holds fails with (a stat of `path`, or
+    // the listing of the folder `path` ends with "/"); 0 lets it go.
+    virtual int LookError(const std::string& path) = 0;
+    // Between the look at a file and its open.
+    virtual void BeforeOpen(const std::string& path) = 0;
+    // Whether the card is write-protected: every change by name fails (EROFS).
+    virtual bool WriteProtected() = 0;
 };
 
 // The installed hooks; none in the program.
@@ -143,6 +150,20 @@ inline void BeforeUnlink(const std::string& path, bool killPoint = true)
 inline void Unlinked(const std::string& path)
 {
     if (StorageHooks* h = Hooks()) h->Unlinked(path);
+}
+inline int LookError(const std::string& path)
+{
+    StorageHooks* h = Hooks();
+    return h ? h->LookError(path) : 0;
+}
+inline void BeforeOpen(const std::string& path)
+{
+    if (StorageHooks* h = Hooks()) h->BeforeOpen(path);
+}
+inline bool WriteProtected()
+{
+    StorageHooks* h = Hooks();
+    return h && h->WriteProtected();
 }
 
 }  // namespace faults

@@ -190,7 +190,7 @@ public:
                 return told == 0 ? WriteOutcome::Written : WriteOutcome::Failed;
             },
             outcome);
-        if (sent && told) this->ShowMessage(DeleteToldAs(told), told);
+        if (sent && told) this->ShowMessage(ToldAs(told), told);
     }
 
     // The make-current command: the name goes into the settings file (where

@@ -204,8 +204,10 @@ bool CSchemeEditDlg::Save()
     // A new scheme never replaces one the card holds: the operator names
     // another (the check is made on the card as the file is written).
     bool taken = false;
+    SetLastError(NO_ERROR);
     if (!m_schemeFile.Write(m_carCount, m_axlesPerCar, m_orderType, m_name, m_layout, m_params.deviceType, &taken)) {
-        ShowMessage(taken ? MESSAGE_NOTICE : MESSAGE_FAILURE, taken ? kTextSchemeExists : SCREEN_SAVE_FAILED);
+        if (!taken) return TellRewriteFailure();
+        ShowMessage(MESSAGE_NOTICE, kTextSchemeExists);
         return false;
     }
     return true;

@@ -95,7 +95,7 @@ void CBTDeviceListDlg::OnInitDialog()
     }
     CheckRadioButton(m_hWnd, kFirstRadioId, kFirstRadioId + 3, kFirstRadioId + ChosenType() - 1);
     // Told over the opened screen, whose empty list it explains.
-    if (m_unreadable) TellOverOpenScreen(OutcomeText(WriteOutcome::Unreadable, FileKind::Sensors));
+    if (m_unreadable) TellOverOpenScreen(UnreadableAtOpenText(FileKind::Sensors));
 }
 
 void CBTDeviceListDlg::EnableDelete()
@@ -199,7 +199,7 @@ void CBTDeviceListDlg::OnDelete()
         outcome);
     // The model showed the list as the card holds it, written or not.
     const int told = sent ? OutcomeText(outcome, FileKind::Sensors) : 0;
-    if (told) ShowMessage(DeleteToldAs(told), told);
+    if (told) ShowMessage(ToldAs(told), told);
 }
 
 void CBTDeviceListDlg::OnSelect()

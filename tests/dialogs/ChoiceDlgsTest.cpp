@@ -6,6 +6,7 @@
 
 #include "platform/WinKernel.h"
 #include "tests/dialogs/SettingsScreenTestSupport.h"
+#include "tests/support/Fields.h"
 
 using namespace qtest;
 
@@ -106,6 +107,28 @@ TEST_F(ChoiceScreens, AFailedSaveIsShownAndTheScreenStays)
     WriteParams(Params(1, 1));
     ExpectRefusedOkStays<CUnitsDlg>({Tap(CUnitsDlg::kRadio2Id)}, CUnitsDlg::kOkId, Close());
     EXPECT_EQ(root.ReadFile(kParamPath), Bytes(Params(1, 1)));
+
+    // A write-protected card says so; a save whose rename landed but whose folder the card did not confirm is on
+    // the card, and said as done but not confirmed (a warning, as the journals say it), never as not saved.
+    struct Card { const char* what; std::function<void(bool)> fault; int told, box; BYTE stored; };
+    const Card cards[] = {{"write-protected", &qplat::WriteProtectCard, 50141, MESSAGE_FAILURE, 1},
+                          {"its folder unconfirmed", [](bool on) { qplat::FailFileSyncsAfter(on ? 1 : -1, 1); }, 50099,
+                           MESSAGE_WARNING, 2}};
+    for (const Card& c : cards) {
+        std::u16string notice;
+        int box = -1;
+        std::vector<Step> steps = {Tap(CUnitsDlg::kRadio2Id),
+                                   [&](HWND dlg) { c.fault(true), PostCommand(dlg, CUnitsDlg::kOkId); },
+                                   [&](HWND b) {
+                                       c.fault(false), box = CUnitsDlg::Current()->m_messageBox.m_type;
+                                       Answer(true, &notice)(b);
+                                   }};
+        if (c.stored == 1) steps.push_back(Close());  // a save not made keeps the screen; a made one ends it
+        RunWith<CUnitsDlg>(steps);
+        EXPECT_TRUE(FieldsAre(FIELD_IS(notice, Text(c.told)), FIELD_IS(box, c.box),
+                              FIELD_IS(ReadParams().unitSystem, c.stored))) << c.what;
+        WriteParams(Params(1, 1));
+    }
 }
 
 // ---------------------------------------------------------------- measuring mode

@@ -225,6 +225,17 @@ TEST_F(LanguageScreen, ApplyWithoutASelectionOrWithoutAWritableIniSaysSo)
     EXPECT_EQ(after.button, Text(50108)) << "still English";
     const int english = after.names[0] == u"English" ? 0 : 1;
     EXPECT_EQ(after.marks[english], u"\u2022");
+    // A write-protected card says so and keeps the choice; one in place whose folder the card did not confirm
+    // is made, and said as a warning.
+    for (const auto& [fault, told] : {std::pair<std::function<void(bool)>, int>{&qplat::WriteProtectCard, 50141},
+                                      {[](bool on) { qplat::FailFileSyncsAfter(on ? 1 : -1, 1); }, 50099}}) {
+        std::u16string notice;
+        int box = -1;
+        Run({[&, fault = fault](HWND dlg) { fault(true), Choose(u"Русский")(dlg); },
+             [&, fault = fault](HWND b) { fault(false), box = Dlg::Current()->m_messageBox.m_type, Answer(true, &notice)(b); }, Close()});
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(notice, Text(told)), FIELD_IS(box, told == 50141 ? MESSAGE_FAILURE : MESSAGE_WARNING),
+                                     FIELD_IS(root.ReadFile(kIniPath) == ini, told == 50141)));
+    }
 }
 
 // A language file emptied or spoilt after the list was filled (to nothing,

@@ -140,7 +140,7 @@ TEST_F(ToleranceEditor, OpeningSelectsTheFirstSetAndMarksTheCurrentOne)
     std::filesystem::create_directory(root.Host(kDopuskQavPath));
     std::u16string notice;
     EXPECT_TRUE(Run({[](HWND) {}, Answer(true, &notice), [&](HWND dlg) { names = Column(SetList(dlg), 0); }, Close()}));
-    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(notice, Text(50125)), FIELD_IS(names.size(), 0u)));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(notice, Text(50143)), FIELD_IS(names.size(), 0u)));
 }
 
 TEST_F(ToleranceEditor, RowsFollowDeviceTypeSwitchesAndOptions)

@@ -229,7 +229,7 @@ TEST_F(TypeCatalog, ACatalogueThatCannotBeReadIsToldAtOpen)
         std::u16string notice;  // the notice comes once the screen is up
         Listed shown;
         Run({[](HWND) {}, Answer(true, &notice), [&](HWND dlg) { shown = Look(dlg); }, Close()});
-        EXPECT_TRUE(FieldsAre(FIELD_IS(notice, Text(50125)), FIELD_IS(shown.names.size(), 0u),
+        EXPECT_TRUE(FieldsAre(FIELD_IS(notice, Text(50143)), FIELD_IS(shown.names.size(), 0u),
                               FIELD_IS(fs::symlink_status(file).type(), before))) << i;
     }
     EXPECT_EQ(root.ReadFile(kWheelTypePath).size(), many.size());

@@ -12,6 +12,7 @@
 #include "settings/RollBack.h"
 #include "settings/StoredModels.h"
 #include "tests/journal/JournalTestSupport.h"
+#include "tests/support/Fields.h"
 #include "tests/support/faults/CardFaults.h"
 
 using namespace qtest;
@@ -318,31 +319,28 @@ TEST_F(JournalView, ARecordIsReadFromTheCardWhenShownAndOneThatCannotBeIsTold)
     EXPECT_EQ(screen->RowCount(), 3) << "the list as read";
 }
 
+// A failed write and a write-protected card keep the record listed; a rewrite in place whose folder the card did
+// not confirm is made: the row goes, and that is said as a warning.
 TEST_F(JournalView, ARewriteThatFailsKeepsTheRecordListedAndSaysSo)
 {
     WriteParams(WheelParams(u"J1"));
-    WriteJournal(u"J1", ThreeWheels());
-    const std::string before = root.ReadFile(JournalPath(u"J1"));
-    std::u16string failure;
-    int rowsAfter = 0;
-    EXPECT_TRUE(Run({[](HWND d) {
-                         TapCell(RecordList(d), 1, 0);
-                         PostCommand(d, View::kDeleteId);
-                     },
-                     [](HWND box) {
-                         qplat::FailFileWritesAfter(0);
-                         PostCommand(box, kBoxFirst);
-                     },
-                     [&](HWND box) {
-                         qplat::FailFileWritesAfter(-1);
-                         Answer(true, &failure)(box);
-                     },
-                     AndClose([&](HWND d) { rowsAfter = RowCount(RecordList(d)); })}));
-    EXPECT_EQ(failure, Text(SCREEN_SAVE_FAILED));
-    EXPECT_EQ(root.ReadFile(JournalPath(u"J1")), before);
-    EXPECT_EQ(rowsAfter, 3);
-    EXPECT_EQ(screen->RecordCount(), 3);
-    EXPECT_EQ(screen->RowRecord(1), 1u);
+    struct Fault { std::function<void(bool)> fault; int told, box, rows; };
+    const Fault faults[] = {{[](bool on) { qplat::FailFileWritesAfter(on ? 0 : -1); }, SCREEN_SAVE_FAILED, MESSAGE_FAILURE, 3},
+                            {&qplat::WriteProtectCard, 50141, MESSAGE_FAILURE, 3},
+                            {[](bool on) { qplat::FailFileSyncsAfter(on ? 1 : -1, 1); }, SCREEN_NOT_CONFIRMED, MESSAGE_WARNING, 2}};
+    for (const Fault& f : faults) {
+        WriteJournal(u"J1", ThreeWheels());
+        const std::string before = root.ReadFile(JournalPath(u"J1"));
+        std::u16string failure;
+        int rowsAfter = 0, box = -1;
+        EXPECT_TRUE(Run({[](HWND d) { TapCell(RecordList(d), 1, 0), PostCommand(d, View::kDeleteId); },
+                         [&](HWND b) { f.fault(true), PostCommand(b, kBoxFirst); },
+                         [&](HWND b) { f.fault(false), box = View::Current()->m_messageBox.m_type, Answer(true, &failure)(b); },
+                         AndClose([&](HWND d) { rowsAfter = RowCount(RecordList(d)); })}));
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(failure, Text(f.told)), FIELD_IS(box, f.box), FIELD_IS(rowsAfter, f.rows),
+                                     FIELD_IS(screen->RecordCount(), f.rows), FIELD_IS(screen->RowRecord(1), 1u),
+                                     FIELD_IS(root.ReadFile(JournalPath(u"J1")) == before, f.rows == 3))) << f.told;
+    }
 }
 
 // Half an axle is never listed as stored: the browser undoes a cut-off save

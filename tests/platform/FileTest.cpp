@@ -114,22 +114,18 @@ TEST_F(DeviceRootTest, ReadWriteSeekAndShortReads)
     EXPECT_EQ(6u, SetFilePointer(h, 6, nullptr, FILE_BEGIN));
     char buffer[32] = {};
     ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
-    EXPECT_EQ(5u, done);  // short read at the end is a success
-    EXPECT_EQ("world", std::string(buffer, done));
+    EXPECT_EQ("world", std::string(buffer, done));  // a short read at the end is a success
     ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
     EXPECT_EQ(0u, done);
-
-    EXPECT_EQ(9u, SetFilePointer(h, -2, nullptr, FILE_END));
-    EXPECT_EQ(7u, SetFilePointer(h, -2, nullptr, FILE_CURRENT));
-    EXPECT_EQ(INVALID_SET_FILE_POINTER, SetFilePointer(h, -100, nullptr, FILE_BEGIN));
-    EXPECT_EQ(7u, SetFilePointer(h, 0, nullptr, FILE_CURRENT));  // a refused move leaves the pointer
+    // A refused move leaves the pointer.
+    for (const auto& [distance, from, at] : {std::tuple{-2, FILE_END, 9u}, {-2, FILE_CURRENT, 7u},
+                                            {-100, FILE_BEGIN, INVALID_SET_FILE_POINTER}, {0, FILE_CURRENT, 7u}})
+        EXPECT_EQ(at, SetFilePointer(h, distance, nullptr, from)) << distance << " from " << from;
 
     // Writing past the end extends; SetEndOfFile cuts at the pointer.
-    EXPECT_EQ(5u, SetFilePointer(h, 5, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(SetEndOfFile(h));
+    ASSERT_TRUE(SetFilePointer(h, 5, nullptr, FILE_BEGIN) == 5u && SetEndOfFile(h));
     EXPECT_EQ(5u, GetFileSize(h, nullptr));
-    ASSERT_TRUE(FlushFileBuffers(h));
-    CloseHandle(h);
+    ASSERT_TRUE(FlushFileBuffers(h) && CloseHandle(h));
     EXPECT_EQ("hello", root.ReadFile(u"\\data.bin"));
 
     // A read-only handle cannot write, a closed handle does nothing.
@@ -160,20 +156,16 @@ TEST_F(DeviceRootTest, SharingBetweenHandles)
     // Readers sharing reads get along; a writer needs them to share writes.
     HANDLE reader1 = Open(u"\\s.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     HANDLE reader2 = Open(u"\\s.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    ASSERT_NE(INVALID_HANDLE_VALUE, reader1);
-    ASSERT_NE(INVALID_HANDLE_VALUE, reader2);
+    ASSERT_TRUE(reader1 != INVALID_HANDLE_VALUE && reader2 != INVALID_HANDLE_VALUE);
     EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\s.bin", GENERIC_WRITE, kShareRW, OPEN_EXISTING));
     // A new reader that does not share reads conflicts with the open readers.
     EXPECT_EQ(INVALID_HANDLE_VALUE, Open(u"\\s.bin", GENERIC_READ, 0, OPEN_EXISTING));
-    CloseHandle(reader1);
-    CloseHandle(reader2);
+    CloseHandle(reader1), CloseHandle(reader2);
 
     HANDLE a = Open(u"\\s.bin", kRW, kShareRW, OPEN_EXISTING);
     HANDLE b = Open(u"\\s.bin", kRW, kShareRW, OPEN_EXISTING);
-    EXPECT_NE(INVALID_HANDLE_VALUE, a);
-    EXPECT_NE(INVALID_HANDLE_VALUE, b);
-    CloseHandle(a);
-    CloseHandle(b);
+    EXPECT_TRUE(a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE);
+    CloseHandle(a), CloseHandle(b);
     EXPECT_TRUE(DeleteFileW(u"\\s.bin"));
 }
 
@@ -286,6 +278,23 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
         refused(!change());
         fs::remove(swap), fs::rename(real, swap);
     }
+    // Another file put in a name's place between the look and the open (a PC's rename over it) is neither
+    // written nor cut; nor is a link put there followed out of the root, where a missing file would be made.
+    const auto otherIn = [&] { { std::ofstream(swap / "other") << "the PC's"; } fs::rename(swap / "other", swap / "looked.qav"); };
+    const auto linkIn = [&] { fs::create_symlink(outside / "made.qav", swap / "new.qav"); };
+    struct SwappedOpen { const char* what; std::function<void()> act; std::function<bool()> open; const char* looked; };
+    const SwappedOpen opens[] = {
+        {"made anew", otherIn, [] { return Opens(u"\\Swap\\looked.qav", kRW, kShareRW, CREATE_ALWAYS); }, "the PC's"},
+        {"cut as a stream", otherIn, [] { return _wfopen(u"\\Swap\\looked.qav", u"w") != nullptr; }, "the PC's"},
+        {"made through a link", linkIn, [] { return _wfopen(u"\\Swap\\new.qav", u"w") != nullptr; }, "looked at"},
+    };
+    for (const SwappedOpen& c : opens) {
+        root.WriteFile(u"\\Swap\\looked.qav", "looked at");
+        qplat::AtNextCardStep(qplat::CardStep::Open, c.act);
+        const bool opened = c.open();
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(opened, false), FIELD_IS(root.ReadFile(u"\\Swap\\looked.qav"), c.looked))) << c.what;
+        fs::remove(swap / "new.qav");
+    }
     EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
     EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "swapped.qav"));
     std::set<std::string> left;
@@ -293,6 +302,58 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     EXPECT_EQ((std::set<std::string>{"swapped.qav", "text.txt"}), left);
     EXPECT_EQ("not the card's", qtest::ReadHostFile(outside / "text.txt"));
     EXPECT_EQ("in+", root.ReadFile(u"\\DB\\kept.qav"));
+}
+
+// A look at what a name holds that the card fails (an I/O error, no memory, no handle left, no permission on
+// the way) was taken for no file: a settings save then wrote the factory block over the card's. Only "no such
+// file" and "not a folder" are an absence; every other failure fails the call as the card's, and nothing is
+// made, written or deleted.
+TEST_F(DeviceRootTest, ALookTheCardFailsIsNeverTakenForNoFile)
+{
+    root.WriteFile(u"\\DB\\param.qav", "kept");
+    WIN32_FIND_DATAW found;
+    const std::pair<int, DWORD> faults[] = {{EIO, ERROR_READ_FAULT}, {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+                                            {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {EACCES, ERROR_ACCESS_DENIED}};
+    // The look that fails (the file's own, a folder on the way, the listing that finds another spelling), and
+    // the name the calls use.
+    const std::pair<const char*, const char16_t*> places[] = {{"param.qav", u"\\DB\\param.qav"}, {"DB", u"\\DB\\param.qav"},
+        {"DB", u"\\DB\\new.qav"}, {"DB/", u"\\DB\\PARAM.QAV"}, {"DB/", u"\\DB\\new.qav"}};
+    for (const auto& [error, told] : faults) {
+        for (const auto& [leaf, path] : places) {
+            SCOPED_TRACE(testing::Message() << error << " at " << leaf << " for " << qplat::ToUtf8(path));
+            qplat::FailCardLooks(qplat::LooksAt(leaf, error));
+            EXPECT_TRUE(FailedWith(GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES, told));
+            EXPECT_TRUE(FailedWith(FindFirstFileW(path, &found) == INVALID_HANDLE_VALUE, told));
+            EXPECT_TRUE(FailedWith(!Opens(path, GENERIC_READ, kShareRW, OPEN_EXISTING), told));
+            EXPECT_TRUE(FailedWith(!Opens(path, kRW, kShareRW, OPEN_ALWAYS), told));
+            EXPECT_TRUE(FailedWith(!qplat::RewriteFile(path, "factory", 7), told));
+            EXPECT_TRUE(FailedWith(!DeleteFileW(path), told));
+            EXPECT_TRUE(FailedWith(qplat::SetAsideName(u"\\DB\\param", u".qav").empty(), told));
+            EXPECT_EQ(nullptr, _wfopen(path, u"w"));
+            if (std::string(leaf) == "DB/") {
+                EXPECT_TRUE(FailedWith(FindFirstFileW(u"\\DB\\*", &found) == INVALID_HANDLE_VALUE, told));
+            }
+            qplat::FailCardLooks(nullptr);
+            EXPECT_EQ("kept", root.ReadFile(u"\\DB\\param.qav"));
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\DB\\new.qav"));
+        }
+    }
+    // The card fails between the lookup's look and the call's own.
+    const std::function<bool()> calls[] = {[] { return GetFileAttributesW(u"\\DB\\param.qav") == INVALID_FILE_ATTRIBUTES; },
+                                           [&] { return FindFirstFileW(u"\\DB\\param.qav", &found) == INVALID_HANDLE_VALUE; },
+                                           [] { return !Opens(u"\\DB\\param.qav", GENERIC_READ, kShareRW, OPEN_EXISTING); }};
+    for (const auto& call : calls) {
+        int looks = 0;
+        qplat::FailCardLooks([&looks](const std::string& p) { return qplat::LooksAt("param.qav", 1)(p) && ++looks == 2 ? EIO : 0; });
+        EXPECT_TRUE(FailedWith(call(), ERROR_READ_FAULT)) << looks;
+    }
+    // "No such file" and "not a folder" stay an absence.
+    for (const int error : {ENOENT, ENOTDIR}) {
+        qplat::FailCardLooks(qplat::LooksAt("new.qav", error));
+        EXPECT_TRUE(FailedWith(GetFileAttributesW(u"\\DB\\new.qav") == INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(qplat::SetAsideName(u"\\DB\\new", u".qav"), u"\\DB\\new.qav");
+    }
+    qplat::FailCardLooks(nullptr);
 }
 
 TEST_F(DeviceRootTest, FolderOperations)
@@ -336,8 +397,7 @@ TEST_F(DeviceRootTest, CopyAndMove)
 
     EXPECT_TRUE(FailedWith(!MoveFileW(u"\\src.txt", u"\\dst.txt"), ERROR_ALREADY_EXISTS));
     EXPECT_TRUE(MoveFileW(u"\\src.txt", u"\\moved.txt"));
-    EXPECT_FALSE(root.Exists(u"\\src.txt"));
-    EXPECT_EQ("source", root.ReadFile(u"\\moved.txt"));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(root.Exists(u"\\src.txt"), false), FIELD_IS(root.ReadFile(u"\\moved.txt"), "source")));
     // Changing only the letter case is a rename of the same file.
     EXPECT_TRUE(MoveFileW(u"\\moved.txt", u"\\MOVED.TXT"));
     EXPECT_EQ(std::vector<std::u16string>{u"MOVED.TXT"}, Find(u"\\mov*"));
@@ -456,9 +516,12 @@ TEST_F(DeviceRootTest, InjectedWriteFailureThroughWriteFile)
 TEST_F(DeviceRootTest, AFailedSyncIsAFailureNotADurableChange)
 {
     root.WriteFile(u"\\SDMMC\\param.qav", "old");
-    qplat::FailFileSyncsAfter(1);  // the file's own sync goes, its folder's fails
+    qplat::FailFileSyncsAfter(1);  // the file's own sync goes, its folder's fails: in place, only not confirmed
     SetLastError(NO_ERROR);
-    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", "new", 3), ERROR_WRITE_FAULT));
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", "new", 3), ERROR_CHANGE_NOT_CONFIRMED));
+    EXPECT_EQ("new", root.ReadFile(u"\\SDMMC\\param.qav"));
+    qplat::FailFileSyncsAfter(0);
+    EXPECT_TRUE(FailedWith(!qplat::RewriteFile(u"\\SDMMC\\param.qav", "not", 3), ERROR_WRITE_FAULT));
     {
         qplat::FailFileSyncsAfter(1);
         qplat::FileRewrite rewrite(u"\\SDMMC\\param.qav");
@@ -472,17 +535,13 @@ TEST_F(DeviceRootTest, AFailedSyncIsAFailureNotADurableChange)
 
     root.WriteFile(u"\\gone.bin", "x");
     qplat::FailFileSyncsAfter(0);
-    SetLastError(NO_ERROR);
-    EXPECT_FALSE(DeleteFileW(u"\\gone.bin"));
     // Made, only not confirmed: told apart from a change that was not made.
-    EXPECT_EQ(static_cast<DWORD>(ERROR_CHANGE_NOT_CONFIRMED), GetLastError());
+    EXPECT_TRUE(FailedWith(!DeleteFileW(u"\\gone.bin"), ERROR_CHANGE_NOT_CONFIRMED));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\gone.bin"));
     // A rename and a new folder are kept by their folders' syncs alike.
     for (long long syncs : {0, 1}) {
         qplat::FailFileSyncsAfter(syncs);
-        SetLastError(NO_ERROR);
-        EXPECT_FALSE(MoveFileW(u"\\SDMMC\\param.qav", u"\\param.bad")) << syncs;
-        EXPECT_EQ(static_cast<DWORD>(ERROR_CHANGE_NOT_CONFIRMED), GetLastError());
+        EXPECT_TRUE(FailedWith(!MoveFileW(u"\\SDMMC\\param.qav", u"\\param.bad"), ERROR_CHANGE_NOT_CONFIRMED)) << syncs;
         qplat::FailFileSyncsAfter(-1);
         EXPECT_TRUE(MoveFileW(u"\\param.bad", u"\\SDMMC\\param.qav")) << "moved, only not kept";
     }
@@ -499,25 +558,20 @@ TEST_F(DeviceRootTest, AFailedSyncIsAFailureNotADurableChange)
     // as a journal's first record is.
     ASSERT_TRUE(Opens(u"\\SDMMC\\new.qav", kRW, kShareRW, CREATE_NEW));
     HANDLE h = Open(u"\\SDMMC\\new.qav", kRW, kShareRW, OPEN_ALWAYS);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(h, "rec", 3, &written, nullptr));
-    qplat::FailFileSyncsAfter(1);
-    EXPECT_FALSE(FlushFileBuffers(h)) << "its folder is not synced";
-    qplat::FailFileSyncsAfter(-1);
-    EXPECT_TRUE(FlushFileBuffers(h));
-    qplat::FailFileSyncsAfter(1);
-    EXPECT_TRUE(FlushFileBuffers(h)) << "its folder was synced: only the file is";
-    qplat::FailFileSyncsAfter(0);
-    EXPECT_FALSE(FlushFileBuffers(h));
+    ASSERT_TRUE(h != INVALID_HANDLE_VALUE && WriteFile(h, "rec", 3, &written, nullptr));
+    // Its folder is not synced at first; once it was, only the file is.
+    for (const auto& [syncs, flushed] : {std::pair{1LL, false}, {-1LL, true}, {1LL, true}, {0LL, false}}) {
+        qplat::FailFileSyncsAfter(syncs);
+        EXPECT_EQ(flushed, FlushFileBuffers(h) != FALSE) << syncs;
+    }
     qplat::FailFileSyncsAfter(-1);
     CloseHandle(h);
 
     // A new file whose folder went from under it (the id a later file may
     // get): its folder is nothing to keep, not a failure of every flush.
     ASSERT_TRUE(CreateDirectoryW(u"\\SDMMC\\Gone", nullptr));
-    h = Open(u"\\SDMMC\\Gone\\new.qav", kRW, kShareRW, CREATE_NEW);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h = Open(u"\\SDMMC\\Gone\\new.qav", kRW, kShareRW, CREATE_NEW));
     std::filesystem::remove_all(root.Host(u"\\SDMMC\\Gone"));
     EXPECT_TRUE(FlushFileBuffers(h));
     CloseHandle(h);
@@ -584,22 +638,13 @@ TEST_F(DeviceRootTest, ReadOnlyFilesAreKept)
 
     // The platform's own files alike: a new date or zone is refused, a
     // registry change stands while the program runs and is not flushed.
-    struct PlatformFile {
-        const char* name;
-        const char* text;
-        DWORD (*change)();
-        DWORD refusal;
-    };
+    struct PlatformFile { const char* name; const char* text; DWORD (*change)(); DWORD refusal; };
     const PlatformFile files[] = {
         {"clock.txt", "86400000\n",
          [] { SYSTEMTIME t{2031, 6, 0, 15, 12, 0, 0, 0}; return SetSystemTime(&t) ? DWORD{NO_ERROR} : GetLastError(); },
          ERROR_ACCESS_DENIED},
         {"timezone.txt", "not read\n",
-         [] {
-             TIME_ZONE_INFORMATION z{};
-             z.Bias = -120;
-             return SetTimeZoneInformation(&z) ? DWORD{NO_ERROR} : GetLastError();
-         },
+         [] { TIME_ZONE_INFORMATION z{}; z.Bias = -120; return SetTimeZoneInformation(&z) ? DWORD{NO_ERROR} : GetLastError(); },
          ERROR_ACCESS_DENIED},
         {"registry.txt", "QAV5-REGISTRY 1\nEND\n",
          [] {
@@ -614,8 +659,7 @@ TEST_F(DeviceRootTest, ReadOnlyFilesAreKept)
         {"bluetooth.txt", "radio = on\n",
          [] {
              qplat::Neighbour sensor;
-             sensor.address = 0x00126f0de301;
-             sensor.name = "LX412 12345";
+             sensor.address = 0x00126f0de301, sensor.name = "LX412 12345";
              return qplat::AddNeighbour(sensor) ? DWORD{NO_ERROR} : GetLastError();
          },
          ERROR_ACCESS_DENIED},

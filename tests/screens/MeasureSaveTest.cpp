@@ -494,12 +494,13 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
         std::filesystem::remove(root.Host(u"\\SDMMC\\Autorun\\DB\\test.qav.undo"));
         auto record = Position(u"W1", u"0");
         std::vector<std::u16string> texts;
-        int result = -1;
+        int result = -1, box = -1;
         OpenMeasuring(record.get(), nullptr, 0, [&](CMeasureDlg& s) {
             qtest::AnswerBox(&texts);
             qplat::FailFileSyncsAfter(syncs);
             result = s.SaveQavRecord();
             qplat::FailFileSyncsAfter(-1);
+            box = s.m_messageBox.m_type;  // the kind of the box last shown
         });
         if (result == 1 && texts.empty()) {
             EXPECT_EQ(QavJournal().size(), 3u);
@@ -508,10 +509,10 @@ TEST_F(WheelSetGaugeSave, ASaveTheCardDidNotConfirmCountsAsStoredAndIsSaid)
         ASSERT_EQ(texts.size(), 1u) << "the fault is said";
         EXPECT_EQ(result, 0);
         EXPECT_NE(texts[0], qtest::LanguageText(SCREEN_NOT_CONFIRMED));
-        if (texts[0] == qtest::LanguageText(50140)) {
-            ++mayBeStored;
-            EXPECT_EQ(OutcomeToldAs(WriteOutcome::MayBeStored), MESSAGE_WARNING);
-        }
+        // A save the card may hold is a warning, as on every screen.
+        const bool mayBe = texts[0] == qtest::LanguageText(SCREEN_MAY_BE_STORED);
+        mayBeStored += mayBe;
+        EXPECT_EQ(box, mayBe ? MESSAGE_WARNING : MESSAGE_FAILURE);
         EXPECT_EQ(0, RollBackCutOffJournalSaves());
         EXPECT_TRUE(JournalBytes(u"qav") == before) << "nothing stored";
     }
@@ -660,6 +661,7 @@ TEST_F(MeasureSave, JournalThatCannotBeWrittenOrReadIsShownAndNothingCountsAsSto
         {"its folder a link to one outside", u"W2", linkedOut(journal.parent_path(), outside),
          SCREEN_JOURNAL_UNREADABLE},
         {"a second name of a file outside the root", u"W2", linkedOut(journal, text, true), SCREEN_JOURNAL_UNREADABLE},
+        {"a write-protected card", u"W2", &qplat::WriteProtectCard, 50141},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.what);

@@ -232,7 +232,7 @@ TEST_F(BTDeviceListTest, AListThatCannotBeReadIsToldAtOpen)
                [&](HWND dlg) { rows = Rows(), PostMessageW(dlg, WM_COMMAND, CBTDeviceListDlg::kBackId, 0); }});
         CLinkMonitor own;
         RunScreen<CBTDeviceListDlg>(nullptr, owner, &own);
-        EXPECT_TRUE(FieldsAre(FIELD_IS(boxes, std::vector<std::u16string>{LanguageText(50126)}),
+        EXPECT_TRUE(FieldsAre(FIELD_IS(boxes, std::vector<std::u16string>{LanguageText(50144)}),
                               FIELD_IS(rows.size(), 0u), FIELD_IS(fs::symlink_status(file).type(), before))) << i;
     }
     EXPECT_EQ(ReadRecords().size(), many.size());

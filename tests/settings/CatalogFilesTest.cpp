@@ -138,8 +138,9 @@ TEST_F(CatalogFilesTest, QodCopyRecordTakesAllSixteenLimits)
     EXPECT_EQ(-7, dest[QOD_LIMIT_COUNT]);  // the spare word is not taken over
 }
 
-// A list at its bound (kMaxRecords) takes no more; one past it is unreadable, lists nothing and no
-// write is made from it. The file stays as it is.
+// A list at its bound (kMaxRecords) takes no more, told as full; one past it is unreadable, lists nothing and
+// no write is made from it, told as a list that cannot be read (never as a card that changed, nor a bare
+// failure). The file stays as it is.
 TEST_F(CatalogFilesTest, AListPastItsBoundIsUnreadableAndNeverRewritten)
 {
     WheelTypeRecord more{};
@@ -150,7 +151,9 @@ TEST_F(CatalogFilesTest, AListPastItsBoundIsUnreadableAndNeverRewritten)
         WriteBytes(ProgramDir() / "WheelType.qav", bytes);
         EXPECT_EQ(past ? WriteOutcome::Unreadable : WriteOutcome::Written, list.Load()) << past;
         EXPECT_EQ(past ? 0 : CWheelTypeList::kMaxRecords, list.Count()) << past;
-        EXPECT_EQ(past ? WriteOutcome::Changed : WriteOutcome::Failed, list.Append(more)) << past;
+        const WriteOutcome added = list.Append(more);
+        EXPECT_EQ(past ? WriteOutcome::Unreadable : WriteOutcome::Full, added) << past;
+        EXPECT_EQ(past ? 50125 : 50145, OutcomeText(added, FileKind::WheelTypes)) << past;
         EXPECT_EQ(bytes, ReadBytes(ProgramDir() / "WheelType.qav")) << past;
     }
 }

@@ -221,6 +221,18 @@ TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnre
     }
     EXPECT_EQ(old, ReadBytes(outside));
     std::filesystem::remove(outside);
+
+    // The gate's look for a pending roll-back, or the roll-back's own look for its free name, that the card
+    // fails is no "none there": nothing is written, and no roll-back is put in place over one unseen.
+    WriteBytes(Host(), old);
+    for (const int failing : {1, 2}) {
+        int looks = 0;
+        qplat::FailCardLooks([&](const std::string& p) { return qplat::LooksAt("Test.rec.undo", 1)(p) && ++looks == failing ? EIO : 0; });
+        const int written = file_.Append(kPath, rec.data());
+        qplat::FailCardLooks(nullptr);
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(written, 0), FIELD_IS(ReadBytes(Host()), old),
+                                     FIELD_IS(Exists(ProgramDir() / "Test.rec.undo"), false))) << failing;
+    }
 }
 
 }  // namespace

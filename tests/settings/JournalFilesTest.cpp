@@ -12,6 +12,9 @@
 #include "settings/DBJournal_Qav.h"
 #include "settings/DBJournal_Qod.h"
 #include "settings/FileNames.h"
+#include "settings/ParamFile.h"
+#include "settings/StoredModels.h"
+#include "settings/writer/ParamBlockWriter.h"
 #include "tests/support/Fields.h"
 #include "tests/support/faults/CardFaults.h"
 
@@ -327,6 +330,30 @@ TEST_F(JournalFilesTest, AReadOnlyJournalIsReadAndNeverWritten)
     EXPECT_EQ(0, disk.Append(&recs[0]));
     EXPECT_EQ(0, disk.WriteAll(recs, 1, back, 2));
     EXPECT_EQ(catalogueBefore, ReadBytes(catalogue));
+
+    // A write-protected card (a read-only mount) was told three ways, none right: "the journal could not be
+    // read" for a save into a journal, "the catalogue could not be read" for a first entry into a list, a bare
+    // failure for a new journal or a rewrite. Every save gets the one text that says so; the card stays as it was.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    WriteBytes(ProgramDir() / "WheelType.qav", {});
+    CWheelTypeList types;
+    ASSERT_EQ(WriteOutcome::Written, types.Load());
+    CParamFile params;
+    ParamBlock block{};
+    CParamBlockWriter().WriteDefaults(&block);
+    const auto settings = ReadBytes(ProgramDir() / "param.qav");
+    const auto told = [&](int result) { return result ? 0 : OutcomeText(OutcomeOf(qav.LastRefusal()), FileKind::Journal); };
+    qplat::WriteProtectCard(true);
+    EXPECT_TRUE(qtest::FieldsAre(
+        FIELD_IS(told(qav.Append(u"Archive", first.get())), 50141), FIELD_IS(told(qav.Append(u"New", first.get())), 50141),
+        FIELD_IS(told(qav.Replace(u"Archive", second.get(), 0)), 50141),
+        FIELD_IS(told(qav.WriteAll(u"Archive", first.get(), 1, nullptr, -1)), 50141),
+        FIELD_IS(told(qav.Delete(u"Archive")), 50141), FIELD_IS(OutcomeText(types.Append(WheelTypeRecord{}), FileKind::WheelTypes), 50141),
+        FIELD_IS(params.Save(CParamEdit().SetByte(&ParamBlock::unitSystem, 2)), ParamSaveResult::WriteProtected)));
+    qplat::WriteProtectCard(false);
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ReadBytes(path), before), FIELD_IS(Exists(DbDir() / "New.qav"), false),
+                                 FIELD_IS(ReadBytes(ProgramDir() / "WheelType.qav").size(), 0u),
+                                 FIELD_IS(ReadBytes(ProgramDir() / "param.qav"), settings)));
 }
 
 TEST_F(JournalFilesTest, NamesMatchTheCardWithoutRegardToCase)

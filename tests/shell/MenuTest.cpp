@@ -5,10 +5,12 @@
 // language or device type shows on return is compared pixel by pixel in
 // StylusRunTest.cpp.
 
+#include "dialogs/ChoiceDlgs.h"
 #include "scheme/ui/ReferListDlg.h"
 #include "scheme/ui/SchemeListDlg.h"
 #include "sensor/ui/BTDeviceListDlg.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/faults/CardFaults.h"
 #include "tests/ui/ScreenTestSupport.h"
 
 using namespace qtest;
@@ -116,6 +118,34 @@ TEST_F(Menus, TheSettingsAreReadAgainAfterEveryScreenAndAFailedReadKeepsThem)
         EXPECT_EQ(g_paramBlock.unitSystem, 2);
     });
     EXPECT_EQ(g_mainScreenActive, 1);
+}
+
+// A card whose looks at "param.qav" fail (EIO) read as one without settings: the start wrote the factory
+// block over the card's, the units screen's OK wrote it again, nothing said. Now each says so, the start runs on
+// the factory values, and the file stays byte for byte.
+TEST_F(Menus, SettingsTheCardCannotBeLookedAtAreToldAndNeverWrittenOver)
+{
+    WriteParams(root, [](ParamBlock& b) { b.gaugeSteps = 6, b.option5 = 3; });
+    const std::string card = root.ReadFile(kParamPath);
+    qplat::FailCardLooks(qplat::LooksAt("param.qav", EIO));
+    std::vector<std::u16string> told;
+    const auto answer = [&](HWND box) {
+        told.push_back(WindowText(GetDlgItem(box, kBoxTextId)));
+        PostMessageW(box, WM_COMMAND, kBoxFirstButton, 0);
+    };
+    Steps({[](HWND) {}, answer});  // the notice comes once the start screen is up
+    ASSERT_NE(Start(), nullptr);
+    EXPECT_EQ(g_paramBlock.gaugeSteps, 1) << "the factory values";
+    InMenu(CMD_SETTINGS_MENU, 417, [&](HWND menu) {
+        Steps({[](HWND) {}, answer,  // the notice comes once the screen is up
+               [](HWND units) { TapWindow(GetDlgItem(units, CUnitsDlg::kRadio2Id)); },
+               [](HWND units) { PostMessageW(units, WM_COMMAND, CUnitsDlg::kOkId, 0); }, answer,
+               [](HWND units) { PostMessageW(units, WM_CLOSE, 0, 0); }});
+        SendMessageW(menu, WM_COMMAND, 599, 0);
+    });
+    qplat::FailCardLooks(nullptr);
+    EXPECT_EQ(told, (std::vector<std::u16string>{LanguageText(50142), LanguageText(50142), LanguageText(50122)}));
+    EXPECT_EQ(root.ReadFile(kParamPath), card) << "byte for byte";
 }
 
 TEST_F(Menus, PowerKeyInAMenuClosesThePortAndTheMenuFirst)

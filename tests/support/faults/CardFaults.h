@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace qplat {
 
@@ -48,8 +49,17 @@ void SyncFileWrites(bool sync);
 // folder's names are synced, or just before a deletion, a rename or a new
 // file (a rewrite's temporary too). Another writer (a PC, a second program)
 // acting between two of the program's steps.
-enum class CardStep { FolderSynced, Unlink, Rename, Create };
+// Open: between the look at what a file's name holds and its open.
+enum class CardStep { FolderSynced, Unlink, Rename, Create, Open };
 void AtNextCardStep(CardStep step, std::function<void()> act);
+
+// Fails the looks at what a name holds (a stat; a folder's listing, named by
+// its path and "/") with the errno `rule` answers for the host path, 0 none.
+void FailCardLooks(std::function<int(const std::string& hostPath)> rule);
+// The rule failing each look whose path ends in "/" `leaf` (any letter case).
+std::function<int(const std::string&)> LooksAt(const std::string& leaf, int error);
+// A read-only mount: every change by name fails with EROFS while it is on.
+void WriteProtectCard(bool on);
 
 // How many syncs were asked for so far (failed ones too).
 long long FileSyncsSoFar();

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,7 @@ std::atomic<long long> g_killCountdown{0};
 std::atomic<bool> g_killTears{false};
 // Whether the power-cut model follows the card (only in a cut's child).
 std::atomic<bool> g_modelled{false};
+std::atomic<bool> g_writeProtected{false};
 
 // Takes what the budget still allows of `wanted`; below zero allows all.
 size_t TakeFromBudget(std::atomic<long long>& left, size_t wanted)
@@ -596,6 +598,15 @@ std::mutex g_nextStepLock;
 CardStep g_nextStep;
 std::function<void()> g_atNextStep;
 
+std::mutex g_lookLock;
+std::function<int(const std::string&)> g_lookRule;
+
+int LookError(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_lookLock);
+    return g_lookRule ? g_lookRule(path) : 0;
+}
+
 void AtStep(CardStep step)
 {
     std::function<void()> act;
@@ -818,6 +829,9 @@ public:
         g_unlinksMade.fetch_add(1);
         hooked::Unlinked(path);
     }
+    int LookError(const std::string& path) override { return hooked::LookError(path); }
+    void BeforeOpen(const std::string&) override { hooked::AtStep(CardStep::Open); }
+    bool WriteProtected() override { return g_writeProtected.load(); }
 };
 
 // The hooks go in with the first fault armed and stay: a test's later
@@ -863,6 +877,26 @@ void AtNextCardStep(CardStep step, std::function<void()> act)
     std::lock_guard<std::mutex> guard(hooked::g_nextStepLock);
     hooked::g_nextStep = step;
     hooked::g_atNextStep = std::move(act);
+}
+
+void FailCardLooks(std::function<int(const std::string& hostPath)> rule)
+{
+    Arm();
+    std::lock_guard<std::mutex> lock(hooked::g_lookLock);
+    hooked::g_lookRule = std::move(rule);
+}
+
+std::function<int(const std::string&)> LooksAt(const std::string& leaf, int error)
+{
+    return [tail = "/" + leaf, error](const std::string& p) {
+        return p.size() >= tail.size() && ::strcasecmp(p.c_str() + p.size() - tail.size(), tail.c_str()) == 0 ? error : 0;
+    };
+}
+
+void WriteProtectCard(bool on)
+{
+    Arm();
+    g_writeProtected.store(on);
 }
 
 long long FileSyncsSoFar()
