@@ -407,7 +407,15 @@ TEST_F(ProgramRun, WithNothingToDriveItTheProgramSaysSoAndEndsWithStatusTwo)
         const std::string said = qtest::HostFileBytes(err);
         EXPECT_NE(said.find(headless ? "--headless" : "no display"), std::string::npos) << said;
         EXPECT_NE(said.find("no script"), std::string::npos) << said;
+        EXPECT_EQ(said.rfind("Qav5_PA: ", 0), 0u) << "the program that speaks is named: " << said;
         EXPECT_FALSE(fs::exists(dir / "fresh-root")) << "a device root was made for a run that never started";
+    }
+    // Refused options and a script that is not there: the program names itself as in every refusal.
+    for (const auto& [args, said] : std::vector<std::pair<std::string, std::string>>{
+             {"--root a --root b", "Qav5_PA: option --root is given twice\nusage: Qav5_PA "},
+             {fresh + " --script no-such-script.txt", "Qav5_PA: cannot read the script no-such-script.txt"}}) {
+        EXPECT_EQ(run("", args), 2) << args;
+        EXPECT_EQ(qtest::HostFileBytes(err).rfind(said, 0), 0u) << qtest::HostFileBytes(err);
     }
     // A display named that does not answer (an X forwarding that is gone, a
     // Wayland socket that is not there): unless a driver is forced, SDL falls
@@ -423,7 +431,7 @@ TEST_F(ProgramRun, WithNothingToDriveItTheProgramSaysSoAndEndsWithStatusTwo)
         SCOPED_TRACE(display.env);
         EXPECT_EQ(run(display.env + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", fresh), 2);
         const std::string said = qtest::HostFileBytes(err);
-        EXPECT_NE(said.find("no window can be opened"), std::string::npos) << said;
+        EXPECT_NE(said.find("Qav5_PA: no window can be opened"), std::string::npos) << said;
         EXPECT_NE(said.find(display.named), std::string::npos) << "the display is named: " << said;
         EXPECT_FALSE(fs::exists(dir / "fresh-root")) << "a device root was made for a run that never started";
         fs::remove_all(dir / "fresh-root");
