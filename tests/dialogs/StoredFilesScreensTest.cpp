@@ -8,6 +8,7 @@
 // as that card holds it, the operator is told which, and the list shows the
 // card's current entry.
 
+#include <cctype>
 #include <map>
 #include <tuple>
 
@@ -221,19 +222,63 @@ BOOL RunAlone(HWND owner)
     return RunScreen<Screen>(nullptr, owner);
 }
 
-TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
+using Types = CTypeCatalogDlg;
+using Item = CTypeItemDlg;
+using Tol = CToleranceEditorDlg;
+enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals, kDimensions, kOptions, kSwitches,
+              kUnits, kUsb, kMode };
+// How each screen runs, where its list shows its entries' names and its current mark, the settings field
+// that names the current one, and the record file whose entries are its rows.
+using Current = std::u16string (*)(const ParamBlock&);
+const struct Marks {
+    BOOL (*run)(HWND owner);
+    int list = 0, name = 0, mark = 0;
+    Current current = nullptr;
+    std::u16string file = {};
+    size_t recordSize = 0;
+} kMarks[] = {
+    {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
+     [](const ParamBlock& p) { return Name(p.wheelTypeName); }, kWheelTypePath, sizeof(WheelTypeRecord)},
+    {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
+     [](const ParamBlock& p) { return Name(p.qavToleranceName); }, kDopuskQavPath, sizeof(DopuskQavRecord)},
+    {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
+     [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }, kSensors, sizeof(BTDeviceRecord)},
+    {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
+     [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
+    {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
+     [](const ParamBlock& p) { return Name(p.qavReferName); }},
+    {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
+     [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
+    // The settings screens, no list: Confirm ends them.
+    {RunAlone<CParamTableDlg>}, {RunAlone<CParamOptionsDlg>}, {RunAlone<CParamSwitchesDlg>},
+    {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
+};
+
+// The card as read, as the acts' lists of records and the new scheme name them.
+struct AsRead {
+    std::vector<WheelTypeRecord> types;
+    std::vector<DopuskQavRecord> sets;
+    std::vector<BTDeviceRecord> sensors;
+    std::string newScheme;
+    std::u16string newSet;  // the name a new tolerance set is offered under
+};
+struct Act {
+    const char* act;
+    Screen screen;
+    std::vector<Step> before, after;  // the taps before the card changes, and after
+    std::function<void(Files&)> asRead;  // what the act writes where it is made
+    int told[5] = {};  // none where left out
+};
+// Each act a screen offers, on the card `d`.
+std::vector<Act> Acts(const AsRead& d)
 {
-    using Types = CTypeCatalogDlg;
-    using Item = CTypeItemDlg;
-    using Tol = CToleranceEditorDlg;
     // The texts; the last three: a roll-back that cannot be removed (read-only) holds its file back.
     const int changed = SCREEN_CARD_CHANGED, gone = SCREEN_ALREADY_GONE, catalogue = 50118, sensorList = 50119,
               journal = SCREEN_CUT_OFF_SAVE_STUCK;
-    ParamBlock a{};
-    std::memcpy(&a, cards[kAsRead][kParamPath].data(), sizeof a);
-    const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
-    const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
-    const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
+    const auto& types = d.types;
+    const auto& sets = d.sets;
+    const auto& sensors = d.sensors;
+    const std::string& newScheme = d.newScheme;
     // The settings as the card holds them, changed by `edit`, and with `typeGoes` the type's name gone.
     auto settings = [](const std::function<void(ParamBlock&)>& edit, bool typeGoes = false) {
         return [=](Files& f) {
@@ -260,35 +305,6 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             CopyName(p.*field, name);
         });
     };
-    std::u16string told;  // the text the act was answered with
-    enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals, kDimensions, kOptions, kSwitches,
-                  kUnits, kUsb, kMode };
-    // How each screen runs, where its list shows its entries' names and its current mark, the settings field
-    // that names the current one, and the record file whose entries are its rows.
-    using Current = std::u16string (*)(const ParamBlock&);
-    const struct {
-        BOOL (*run)(HWND owner);
-        int list = 0, name = 0, mark = 0;
-        Current current = nullptr;
-        std::u16string file = {};
-        size_t recordSize = 0;
-    } kMarks[] = {
-        {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.wheelTypeName); }, kWheelTypePath, sizeof(WheelTypeRecord)},
-        {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.qavToleranceName); }, kDopuskQavPath, sizeof(DopuskQavRecord)},
-        {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
-         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }, kSensors, sizeof(BTDeviceRecord)},
-        {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
-         [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
-        {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
-         [](const ParamBlock& p) { return Name(p.qavReferName); }},
-        {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
-        // The settings screens, no list: Confirm ends them.
-        {RunAlone<CParamTableDlg>}, {RunAlone<CParamOptionsDlg>}, {RunAlone<CParamSwitchesDlg>},
-        {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
-    };
     // The operator's changes on the dimension, option and switch screens (a double tap on a row's value): L2 to
     // 71 mm, the flange-thickness base to its second radio, the first switch on.
     const std::vector<Step> dimension = {[](HWND d) {
@@ -298,13 +314,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
                             switchOn = {[](HWND d) { TapCell(GetDlgItem(d, CParamSwitchesDlg::kListId), 0, 1, true); },
                                         Command(CParamSwitchesDlg::kOkId)};
     // A delete's card changes while its question is open.
-    const struct {
-        const char* act;
-        Screen screen;
-        std::vector<Step> before, after;  // the taps before the card changes, and after
-        std::function<void(Files&)> asRead;  // what the act writes where it is made
-        int told[5] = {};  // none where left out
-    } acts[] = {
+    return {
         {"wheel types: edit, confirm", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
          [](Files&) {}, {0, changed, changed, catalogue, 0}},
@@ -333,11 +343,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              SetWindowTextW(GetDlgItem(e, Item::kNameBoxId), u"New A");
              PostCommand(e, Item::kOkId);
          }},
-         [&](Files& f) {
-             WheelTypeRecord r = Type(u"New A", 0);
-             TypeValuesFromBlock(r, a);
-             f[kWheelTypePath] += Bytes(r);
-         },
+         // The current settings' values (those of "A type 1") and the names the lists show current.
+         [](Files& f) { f[kWheelTypePath] += Bytes(Type(u"New A", 1000)); },
          {0, changed, changed, catalogue, 0}},
         // The type's fields, written out: its names, the dimensions but L16, options 1-3 and 5, the switches.
         {"wheel types: apply", kTypes,
@@ -376,7 +383,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          {Command(Tol::kNewId)}, {Command(Tol::kSaveId)},
          [&](Files& f) {
              DopuskQavRecord r{};
-             CopyName(r.name, Text(40415).c_str());
+             CopyName(r.name, d.newSet.c_str());
              f[kDopuskQavPath] += Bytes(r);
          },
          {0, changed, changed, catalogue, 0}},
@@ -432,44 +439,71 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {"measuring mode: confirm", kMode, {}, {Tap(CModeOptionDlg::kRadio2Id), Command(CModeOptionDlg::kOkId)},
          settings([](ParamBlock& p) { p.measureMode = 0; })},
     };
-    for (const auto& act : acts) {
-        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent}) {
-            SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
-            PutIn(cards[kAsRead]);
-            told.clear();
-            const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
-            std::u16string marked = u"(none)";
-            std::vector<std::u16string> shown;
-            const Step mark = [&](HWND dlg) {
-                const HWND list = GetDlgItem(dlg, kMarks[act.screen].list);
-                const std::vector<std::u16string> marks = Column(list, kMarks[act.screen].mark);
-                shown = Column(list, kMarks[act.screen].name);
-                for (size_t row = 0; row < marks.size(); ++row)
-                    if (!marks[row].empty()) marked = shown[row];
-            };
-            const bool listed = kMarks[act.screen].list != 0;  // a list screen, closed at the end
-            Steps(Join(Join(act.before, {change}),
-                       listed ? Join(act.after, {Told(&told), CloseEditor(), mark, Close()}) : act.after));
-            kMarks[act.screen].run(owner);
-            EXPECT_TRUE(Actions().empty()) << "steps left";
-            Files expected = cards[card];
-            if (act.told[card] == 0) act.asRead(expected);  // made
-            EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
-            // The list marks the card's current entry, where it lists it.
-            ParamBlock p{};
-            std::memcpy(&p, expected[kParamPath].data(), sizeof p);
-            const std::u16string current = listed ? kMarks[act.screen].current(p) : u"(none)";
-            EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
-            if (const auto& m = kMarks[act.screen]; m.recordSize) {
-                EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
-            }
-            const Files held = Held();
-            for (const auto& [path, bytes] : expected)
-                EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);
-            for (const auto& [path, bytes] : held)
-                EXPECT_TRUE(expected.count(path)) << "no file made: " << qplat::ToUtf8(path);
-        }
-    }
 }
+
+class StoredFilesScreen : public StoredFilesScreens, public testing::WithParamInterface<std::tuple<size_t, Card>> {};
+
+// One act on one card a case, so that a crash names its case.
+TEST_P(StoredFilesScreen, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
+{
+    const auto [index, card] = GetParam();
+    const AsRead d{Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]),
+                   Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]),
+                   Records<BTDeviceRecord>(cards[kAsRead][kSensors]), newScheme, Text(40415)};
+    const Act act = Acts(d)[index];
+    std::u16string told;  // the text the act was answered with
+    PutIn(cards[kAsRead]);
+    const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
+    std::u16string marked = u"(none)";
+    std::vector<std::u16string> shown;
+    const Step mark = [&](HWND dlg) {
+        const HWND list = GetDlgItem(dlg, kMarks[act.screen].list);
+        const std::vector<std::u16string> marks = Column(list, kMarks[act.screen].mark);
+        shown = Column(list, kMarks[act.screen].name);
+        for (size_t row = 0; row < marks.size(); ++row)
+            if (!marks[row].empty()) marked = shown[row];
+    };
+    const bool listed = kMarks[act.screen].list != 0;  // a list screen, closed at the end
+    // A settings screen's box is answered before the screen ends, else its last step runs after it.
+    const std::vector<Step> end = listed ? std::vector<Step>{Told(&told), CloseEditor(), mark, Close()}
+                                         : std::vector<Step>{Told(&told)};
+    Steps(Join(Join(act.before, {change}), Join(act.after, end)));
+    kMarks[act.screen].run(owner);
+    if (!listed) qplat::ProcessPendingMessages();
+    EXPECT_TRUE(Actions().empty()) << "steps left";
+    Files expected = cards[card];
+    if (act.told[card] == 0) act.asRead(expected);  // made
+    EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
+    // The list marks the card's current entry, where it lists it.
+    ParamBlock p{};
+    std::memcpy(&p, expected[kParamPath].data(), sizeof p);
+    const std::u16string current = listed ? kMarks[act.screen].current(p) : u"(none)";
+    EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+    if (const auto& m = kMarks[act.screen]; m.recordSize) {
+        EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
+    }
+    const Files held = Held();
+    for (const auto& [path, bytes] : expected)
+        EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);
+    for (const auto& [path, bytes] : held)
+        EXPECT_TRUE(expected.count(path)) << "no file made: " << qplat::ToUtf8(path);
+}
+
+// The acts and cards as the test's names: "WheelTypesNew_AnotherCardPutIn".
+INSTANTIATE_TEST_SUITE_P(EveryActOnEveryCard, StoredFilesScreen,
+                         testing::Combine(testing::Range<size_t>(0, Acts({}).size()),
+                                          testing::Values(kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent)),
+                         [](const testing::TestParamInfo<std::tuple<size_t, Card>>& info) {
+                             std::string name;
+                             bool word = true;
+                             for (const char* text : {Acts({})[std::get<0>(info.param)].act, "_",
+                                                      kCardNames[std::get<1>(info.param)]})
+                                 for (const char* c = text; *c; ++c) {
+                                     if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')
+                                         name += word ? static_cast<char>(std::toupper(*c)) : *c;
+                                     word = !std::isalnum(static_cast<unsigned char>(*c));
+                                 }
+                             return name;
+                         });
 
 }  // namespace
