@@ -104,14 +104,16 @@ protected:
     {
         SettingsScreenTest::SetUp();
         HKEY usb = nullptr;  // the USB screen sets the driver before it saves
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &usb, nullptr), 0);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &usb, nullptr), 0);
         RegCloseKey(usb);
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
         ParamBlock a = Params(1, 1), b = Params(1, 1);
         ApplyType(a, Type(u"A type 1", 1000));
         CopyName(a.qavJournalName, u"A jour");
         ApplyType(b, Type(u"B type 1", 5000));
-        for (auto [field, name] : {std::pair{&ParamBlock::qavReferName, u"B ref"}, {&ParamBlock::qavToleranceName, u"B tol 1"},
+        for (auto [field, name] : {std::pair{&ParamBlock::qavReferName, u"B ref"},
+                                   {&ParamBlock::qavToleranceName, u"B tol 1"},
                                    {&ParamBlock::qavJournalName, u"B jour"}})
             CopyName(b.*field, name);
         const std::vector<BTDeviceRecord> sensorsA = {Sensor(u"LX412 10001", u"00a0a0a0a001"),
@@ -121,7 +123,8 @@ protected:
             {kParamPath, Bytes(a)},
             {kWheelTypePath, Bytes(std::vector<WheelTypeRecord>{Type(u"A type 1", 1000), Type(u"A type 2", 2000),
                                                                  Type(u"A type 3", 3000)})},
-            {kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 100), Set(u"A tol 2", 200)})},
+            {kDopuskQavPath,
+             Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 100), Set(u"A tol 2", 200)})},
             {kSensors, Bytes(sensorsA)},
             {kProgramFolder + u"Refer\\a1.ref", "A ref\r\n1000;500\r\n"}, {kRefer2, "A ref 2\r\n1000;600\r\n"},
             {kProgramFolder + u"Schemes\\A scheme.sch", Scheme(u"A scheme")}, {kScheme2, Scheme(u"A scheme 2")},
@@ -129,11 +132,13 @@ protected:
         };
         std::vector<WheelTypeRecord> typesB;
         std::vector<DopuskQavRecord> setsB = {Set(u"Demo", 0)};
-        for (const char16_t* n : {u"B type 1", u"B type 2", u"B type 3", u"B type 4", u"B type 5"}) typesB.push_back(Type(n, 5000));
+        for (const char16_t* n : {u"B type 1", u"B type 2", u"B type 3", u"B type 4", u"B type 5"})
+            typesB.push_back(Type(n, 5000));
         for (const char16_t* n : {u"B tol 1", u"B tol 2", u"B tol 3", u"B tol 4"}) setsB.push_back(Set(n, 300));
         cards[kSwapped] = {
             {kParamPath, Bytes(b)}, {kWheelTypePath, Bytes(typesB)}, {kDopuskQavPath, Bytes(setsB)},
-            {kSensors, Bytes(std::vector<BTDeviceRecord>{Sensor(u"QUN 20001", u"00b0b0b0b001"), Sensor(u"QEM 20002", u"00b0b0b0b002"),
+            {kSensors, Bytes(std::vector<BTDeviceRecord>{Sensor(u"QUN 20001", u"00b0b0b0b001"),
+                                                         Sensor(u"QEM 20002", u"00b0b0b0b002"),
                                                          Sensor(u"LX412 20003", u"00b0b0b0b003")})},
             {kProgramFolder + u"Refer\\b1.ref", "B ref\r\n1000;700\r\n"}, {kNewScheme, Scheme(u"New scheme")},
             {kProgramFolder + u"Schemes\\B scheme.sch", Scheme(u"B scheme")}, {kProgramFolder + u"DB\\B jour.qav", ""},
@@ -143,8 +148,8 @@ protected:
         Files& pc = cards[kByComputer] = cards[kAsRead];
         pc[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{Type(u"A type 1", 1000), Type(u"A type 2", 2500),
                                                                  Type(u"A type 3", 3000), Type(u"PC type", 9000)});
-        pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900), Set(u"A tol 1", 150),
-                                                                Set(u"A tol 2", 200)});
+        pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900),
+                                                                Set(u"A tol 1", 150), Set(u"A tol 2", 200)});
         // The first sensor keeps its address and PIN, its name changes; the
         // second keeps its name and address, its PIN changes.
         BTDeviceRecord renamed = sensorsA[0], pin = sensorsA[1];
@@ -164,9 +169,11 @@ protected:
         pc[kJournal2] = std::string(64, 'k');
         pc[kNewScheme] = newScheme.substr(0, newScheme.size() / 2);  // a copy cut short: it does not load
         Files& held = cards[kHeldBack] = cards[kAsRead];
-        for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2}) held[file + u".undo"] = "";
+        for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2})
+            held[file + u".undo"] = "";
         ParamBlock made = a;
-        for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 2"}, {&ParamBlock::qavToleranceName, u"A tol 1"},
+        for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 2"},
+                                   {&ParamBlock::qavToleranceName, u"A tol 1"},
                                    {&ParamBlock::qavSchemeName, u"A scheme 2"}, {&ParamBlock::qavReferName, u"A ref 2"},
                                    {&ParamBlock::qavJournalName, u"A jour 2"}})
             CopyName(made.*field, name);
@@ -200,7 +207,8 @@ protected:
         for (const auto& [path, bytes] : card) {
             if (root.Exists(path) && root.ReadFile(path) == bytes) continue;  // untouched, its time too
             root.WriteFile(path, bytes);
-            if (path.ends_with(u".undo")) fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::remove);
+            if (path.ends_with(u".undo"))
+                fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::remove);
         }
     }
     Files Held()  // every file of any card that the card holds now
@@ -293,7 +301,8 @@ std::vector<Act> Acts(const AsRead& d)
     auto paired = [&](int k) {
         return settings([&, k](ParamBlock& p) {
             for (auto [to, from, n] : {std::tuple{p.qavSensors[0].name, sensors[k].name, 12},
-                                       {p.qavSensors[0].address, sensors[k].address, 20}, {p.qavSensors[0].pin, sensors[k].serial, 5}})
+                                       {p.qavSensors[0].address, sensors[k].address, 20},
+                                       {p.qavSensors[0].pin, sensors[k].serial, 5}})
                 qplat::CopyField(to, n, qplat::FieldText(from, n).c_str());
         });
     };
@@ -350,8 +359,9 @@ std::vector<Act> Acts(const AsRead& d)
         {"wheel types: apply", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 3")}, {Command(Types::kApplyId)},
          settings([](ParamBlock& p) {
-             for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 3"}, {&ParamBlock::qavReferName, u"A ref"},
-                                        {&ParamBlock::qavSchemeName, u"A scheme"}, {&ParamBlock::qavToleranceName, u"Demo"}})
+             for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 3"},
+                                        {&ParamBlock::qavReferName, u"A ref"}, {&ParamBlock::qavToleranceName, u"Demo"},
+                                        {&ParamBlock::qavSchemeName, u"A scheme"}})
                  CopyName(p.*field, name);
              for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
                  if (k != DIM_L16) p.dimensions[k] = 3000 + k;
@@ -428,7 +438,8 @@ std::vector<Act> Acts(const AsRead& d)
         {"journals: delete", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), Command(CJournalListDlg::kDeleteId)}, {Answer(true)},
          [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal, 50039}},
-        {"dimensions: confirm", kDimensions, {}, dimension, settings([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; }, true)},
+        {"dimensions: confirm", kDimensions, {}, dimension,
+         settings([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; }, true)},
         {"options: confirm", kOptions, {}, option, settings([](ParamBlock& p) { p.option1 = 2; }, true)},
         {"switches: confirm", kSwitches, {}, switchOn, settings([](ParamBlock& p) { p.switches[0] = 2; }, true)},
         {"units: confirm", kUnits, {}, {Tap(CUnitsDlg::kRadio2Id), Command(CUnitsDlg::kOkId)},
@@ -490,20 +501,19 @@ TEST_P(StoredFilesScreen, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTol
 }
 
 // The acts and cards as the test's names: "WheelTypesNew_AnotherCardPutIn".
+std::string CaseName(const testing::TestParamInfo<std::tuple<size_t, Card>>& info)
+{
+    const auto& [act, card] = info.param;
+    const std::string words = Acts({})[act].act + std::string(" _ ") + kCardNames[card];
+    std::string name;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (std::isalnum(static_cast<unsigned char>(words[i])) || words[i] == '_')
+            name += i && std::isalnum(static_cast<unsigned char>(words[i - 1])) ? words[i] : std::toupper(words[i]);
+    return name;
+}
 INSTANTIATE_TEST_SUITE_P(EveryActOnEveryCard, StoredFilesScreen,
                          testing::Combine(testing::Range<size_t>(0, Acts({}).size()),
                                           testing::Values(kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent)),
-                         [](const testing::TestParamInfo<std::tuple<size_t, Card>>& info) {
-                             std::string name;
-                             bool word = true;
-                             for (const char* text : {Acts({})[std::get<0>(info.param)].act, "_",
-                                                      kCardNames[std::get<1>(info.param)]})
-                                 for (const char* c = text; *c; ++c) {
-                                     if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_')
-                                         name += word ? static_cast<char>(std::toupper(*c)) : *c;
-                                     word = !std::isalnum(static_cast<unsigned char>(*c));
-                                 }
-                             return name;
-                         });
+                         CaseName);
 
 }  // namespace

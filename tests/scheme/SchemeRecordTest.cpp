@@ -113,7 +113,6 @@ TEST_F(SchemeRecordTest, EditedNamesComeBackIntoTheScheme)
     scheme->TakeRecordNamesQod(*disc);
     EXPECT_EQ(std::u16string(u"Front"), car.axles[0].wheels[L].name);
     EXPECT_EQ(std::u16string(u"Disc"), car.axles[0].wheels[R].name);
-
 }
 
 TEST_F(SchemeRecordTest, FindRecordMatchesPositionAndDate)
@@ -279,7 +278,6 @@ TEST_F(SchemeRecordTest, GaugeThreeMarksAxlesFromTheJournal)
     scheme->MarkMeasuredPositions(3, *Record());
     const int k = scheme->cars[scheme->order[4].car].axles[scheme->order[4].axle].axleEntryIndex;
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[k].state, 2), FIELD_IS(scheme->order[4].state, 2)));
-
 }
 
 }  // namespace

@@ -135,14 +135,12 @@ TEST_F(FindBTDTest, AddingMakesTheSensorCurrentAndKeepsItOnce)
     EXPECT_EQ(CurrentName(block, 1), headBefore) << "the other types keep theirs";
     // The file's every byte, the second add finding the name there: the record before, then the one added,
     // its type (4 bytes) and its name, address and PIN in UTF-16, each padded with zeros to 12, 20 and 6 characters.
-    auto utf16 = [](const std::string& text, size_t chars) {
-        std::string bytes(2 * chars, '\0');
-        for (size_t i = 0; i < text.size(); ++i) bytes[2 * i] = text[i];
-        return bytes;
+    auto utf16 = [](std::u16string t, size_t n) {
+        return t.resize(n), std::string(reinterpret_cast<char*>(&t[0]), 2 * n);
     };
     EXPECT_EQ(
         root.ReadFile(std::u16string(kAutorun) + u"BTDevice.qav"),
-        before + std::string("\2\0\0\0", 4) + utf16("QUN 12345", 12) + utf16("126f000001", 20) + utf16("1235", 6));
+        before + std::string("\2\0\0\0", 4) + utf16(u"QUN 12345", 12) + utf16(u"126f000001", 20) + utf16(u"1235", 6));
 
     // Paired on the card the search read, not on the one in the slot at the
     // add: the add asks that card's list, and makes nothing current.

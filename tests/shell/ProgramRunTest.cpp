@@ -386,17 +386,17 @@ TEST_F(ProgramRun, AnAwaitThatIsNeverMetEndsTheRunWithStatusTwoAndItsLine)
 // ran unseen and said nothing until a signal ended it, with or without
 // --headless. It says so and ends with status 2, making no device root; a
 // display on which no window opens, or only one that shows nothing, is told
-// the same way. --help names the
-// environment the program reads and the default device root. The time limit
-// only ends a run that breaks this.
+// the same way. Every refusal names the program. --help names the environment
+// the program reads and the default device root. The time limit only ends a
+// run that breaks this.
 TEST_F(ProgramRun, WithNothingToDriveItTheProgramSaysSoAndEndsWithStatusTwo)
 {
     const fs::path program = fs::path(QAV5_BINARY_DIR) / "shell" / "Qav5_PA";
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
     auto run = [&](const std::string& env, const std::string& args) {
         const std::string command = "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " \"" +
-                                    program.string() +
-                                    "\" " + args + " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+                                    program.string() + "\" " + args + " >\"" + out.string() + "\" 2>\"" +
+                                    err.string() + "\"";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -405,9 +405,9 @@ TEST_F(ProgramRun, WithNothingToDriveItTheProgramSaysSoAndEndsWithStatusTwo)
         SCOPED_TRACE(headless);
         EXPECT_EQ(run("", (headless ? "--headless " : "") + fresh), 2);
         const std::string said = qtest::HostFileBytes(err);
-        EXPECT_NE(said.find(headless ? "--headless" : "no display"), std::string::npos) << said;
-        EXPECT_NE(said.find("no script"), std::string::npos) << said;
-        EXPECT_EQ(said.rfind("Qav5_PA: ", 0), 0u) << "the program that speaks is named: " << said;
+        // The program that speaks named first, the display or --headless, and the script it lacks.
+        EXPECT_TRUE(said.rfind("Qav5_PA: ", 0) == 0 && said.find(headless ? "--headless" : "no display") != said.npos &&
+                    said.find("no script") != said.npos) << said;
         EXPECT_FALSE(fs::exists(dir / "fresh-root")) << "a device root was made for a run that never started";
     }
     // Refused options and a script that is not there: the program names itself as in every refusal.
