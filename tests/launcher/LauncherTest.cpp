@@ -153,7 +153,7 @@ TEST_F(LauncherProgram, RefusesTheProgramsScreenOptionsAndStartsNothing)
     root.WriteFile(u"\\qav5.prg", kMarkerProgram);
     root.WriteFile(u"\\script.txt", "quit\n");
     const std::string script = "\"" + root.Path() + "/script.txt\"";
-    for (const std::string& extra : std::vector<std::string>{"--headless", "--script " + script, "--script=" + script}) {
+    for (const std::string& extra : {std::string("--headless"), "--script " + script, "--script=" + script}) {
         std::string errors, output;
         EXPECT_EQ(Run(&errors, extra, &output), 2) << extra;
         const std::string option = extra.substr(0, extra.find_first_of(" ="));

@@ -257,7 +257,6 @@ TEST_F(SchemeRecordTest, GaugeThreeMarksEveryAxleStoredUnderItsFirstPositionsNam
     for (const SchemeAxle& a : {scheme->cars[0].axles[0], scheme->cars[0].axles[1]})
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[a.axleEntryIndex].state & STATE_MEASURED,
                                               STATE_MEASURED),
-
                                      FIELD_IS(a.wheels[L].state & STATE_MEASURED, STATE_MEASURED),
                                      FIELD_IS(a.wheels[R].state & STATE_MEASURED, STATE_MEASURED)))
             << "axle entry " << a.axleEntryIndex;
