@@ -262,14 +262,6 @@ const struct Marks {
     {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
 };
 
-// The card as read, as the acts' lists of records and the new scheme name them.
-struct AsRead {
-    std::vector<WheelTypeRecord> types;
-    std::vector<DopuskQavRecord> sets;
-    std::vector<BTDeviceRecord> sensors;
-    std::string newScheme;
-    std::u16string newSet;  // the name a new tolerance set is offered under
-};
 struct Act {
     const char* act;
     Screen screen;
@@ -277,16 +269,14 @@ struct Act {
     std::function<void(Files&)> asRead;  // what the act writes where it is made
     int told[5] = {};  // none where left out
 };
-// Each act a screen offers, on the card `d`.
-std::vector<Act> Acts(const AsRead& d)
+// Each act a screen offers, on a card of these entries and new scheme; a new tolerance set is offered as `newSet`.
+std::vector<Act> Acts(const std::vector<WheelTypeRecord>& types = {}, const std::vector<DopuskQavRecord>& sets = {},
+                      const std::vector<BTDeviceRecord>& sensors = {}, const std::string& newScheme = {},
+                      const std::u16string& newSet = {})
 {
     // The texts; the last three: a roll-back that cannot be removed (read-only) holds its file back.
     const int changed = SCREEN_CARD_CHANGED, gone = SCREEN_ALREADY_GONE, catalogue = 50118, sensorList = 50119,
               journal = SCREEN_CUT_OFF_SAVE_STUCK;
-    const auto& types = d.types;
-    const auto& sets = d.sets;
-    const auto& sensors = d.sensors;
-    const std::string& newScheme = d.newScheme;
     // The settings as the card holds them, changed by `edit`, and with `typeGoes` the type's name gone.
     auto settings = [](const std::function<void(ParamBlock&)>& edit, bool typeGoes = false) {
         return [=](Files& f) {
@@ -393,7 +383,7 @@ std::vector<Act> Acts(const AsRead& d)
          {Command(Tol::kNewId)}, {Command(Tol::kSaveId)},
          [&](Files& f) {
              DopuskQavRecord r{};
-             CopyName(r.name, d.newSet.c_str());
+             CopyName(r.name, newSet.c_str());
              f[kDopuskQavPath] += Bytes(r);
          },
          {0, changed, changed, catalogue, 0}},
@@ -458,10 +448,12 @@ class StoredFilesScreen : public StoredFilesScreens, public testing::WithParamIn
 TEST_P(StoredFilesScreen, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
 {
     const auto [index, card] = GetParam();
-    const AsRead d{Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]),
-                   Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]),
-                   Records<BTDeviceRecord>(cards[kAsRead][kSensors]), newScheme, Text(40415)};
-    const Act act = Acts(d)[index];
+    // Named here: the acts' steps refer to them.
+    const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
+    const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
+    const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
+    const std::u16string newSet = Text(40415);
+    const Act act = Acts(types, sets, sensors, newScheme, newSet)[index];
     std::u16string told;  // the text the act was answered with
     PutIn(cards[kAsRead]);
     const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
@@ -504,7 +496,7 @@ TEST_P(StoredFilesScreen, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTol
 std::string CaseName(const testing::TestParamInfo<std::tuple<size_t, Card>>& info)
 {
     const auto& [act, card] = info.param;
-    const std::string words = Acts({})[act].act + std::string(" _ ") + kCardNames[card];
+    const std::string words = Acts()[act].act + std::string(" _ ") + kCardNames[card];
     std::string name;
     for (size_t i = 0; i < words.size(); ++i)
         if (std::isalnum(static_cast<unsigned char>(words[i])) || words[i] == '_')
@@ -512,7 +504,7 @@ std::string CaseName(const testing::TestParamInfo<std::tuple<size_t, Card>>& inf
     return name;
 }
 INSTANTIATE_TEST_SUITE_P(EveryActOnEveryCard, StoredFilesScreen,
-                         testing::Combine(testing::Range<size_t>(0, Acts({}).size()),
+                         testing::Combine(testing::Range<size_t>(0, Acts().size()),
                                           testing::Values(kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent)),
                          CaseName);
 

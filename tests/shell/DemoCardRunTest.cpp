@@ -443,22 +443,18 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
                   "run-demo: the simulated laser head had ended before the demo (status 137)\n0\n");
 }
 
-// A switch-off on the start screen, then run-demo again: the program asleep ends once woken and the one started
-// runs in its place. The first run's head ends with that run, so this run starts one for its program, which links
-// to it. The programs run-demo starts are this build's; cmake is a stand-in.
+// run-demo after a switch-off on the start screen: its program takes the sleeping one's place, and as the first
+// run's head ends with that run, it starts one its program links to (run-demo starts this build's programs).
 TEST_F(DemoCardRun, RunDemoAfterASwitchOffGivesTheProgramThatTakesTheSleepingOnesPlaceAHead)
 {
-    const fs::path tree = dir / "tree", bin = dir / "bin", asleep = dir / "asleep.png";
+    const fs::path tree = dir / "tree", bin = tree / "tools", asleep = dir / "asleep.png";
     for (const char* program : {"shell/Qav5_PA", "tools/democard/democard", "tools/sensorsim/sensorsim"}) {
         fs::create_directories((tree / "build/demo" / program).parent_path());
         fs::create_symlink(fs::path(QAV5_BINARY_DIR) / program, tree / "build/demo" / program);
     }
-    fs::create_directories(tree / "tools");
-    fs::copy_file(fs::path(QAV5_SOURCE_DIR) / "tools/run-demo", tree / "tools/run-demo");
-    fs::create_directory_symlink(fs::path(QAV5_SOURCE_DIR) / "data", tree / "data");
-    fs::create_directories(bin);
-    std::ofstream(bin / "cmake") << "#!/bin/sh\n";
-    fs::permissions(bin / "cmake", fs::perms::owner_all);
+    fs::create_directories(bin);  // run-demo's folder, on the path with its stand-in for cmake
+    for (const char* s : {"tools/run-demo", "data"}) fs::create_symlink(fs::path(QAV5_SOURCE_DIR) / s, tree / s);
+    fs::create_symlink("/bin/true", bin / "cmake");
     // The first run, on the start screen once the head is linked: the power key, answered yes.
     std::ofstream(dir / "first.txt") << "await 150 230 26384E\npower\nwait 200\ntap 155 190\nwait 200\nsnapshot "
                                      << asleep.string() << "\nwait 600000\nquit\n";

@@ -133,22 +133,19 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
                 for (int y = axes[a].top; y < axes[a].bottom; ++y)
                     for (int x = axes[a].left; x < axes[a].right; ++x)
                         if (IsDark(Buffer(chart, x, y)))
-                            ++ink[x < v.left || x >= v.right || y < v.top || y >= v.bottom
-                                      ? 2
-                                      : x == v.left || x + 1 == v.right || y == v.top || y + 1 == v.bottom];
-                const bool stripShown = a ? v.top <= t.top : v.left <= l.left;
+                            ++ink[x < v.left || x >= v.right || y < v.top || y >= v.bottom ? 2
+                                  : x == v.left || x + 1 == v.right || y == v.top || y + 1 == v.bottom];
                 EXPECT_EQ(ink[1] + ink[2], 0) << "zoom " << zoom << ", view " << line << ": a label cut, axis " << a;
-                EXPECT_GT(ink[0], stripShown ? 10 : -1)
+                EXPECT_GT(ink[0], (a ? v.top <= t.top : v.left <= l.left) ? 10 : -1)  // where the strip is in view
                     << "zoom " << zoom << ", view " << line << ": no label, axis " << a;
             }
             int inkRight = -1, inkLeft = -1;
             for (int x = axes[1].right - 1; line == 3 && x >= t.left && (inkLeft < 0 || x > inkLeft - 4); --x)
                 for (int y = axes[1].top; y < axes[1].bottom; ++y)
                     if (IsDark(Buffer(chart, x, y))) inkLeft = x, inkRight = inkRight < 0 ? x : inkRight;
-            EXPECT_TRUE(line != 3 ||
-                        (inkRight <= t.right && inkRight > t.right - last.cx && inkRight - inkLeft + 3 >= last.cx))
-                << "zoom " << zoom << ": the last label missing, cut or under the scroll strip, ink " << inkLeft << "-"
-                << inkRight;
+            const bool whole = inkRight <= t.right && inkRight > t.right - last.cx && inkRight + 3 >= inkLeft + last.cx;
+            EXPECT_TRUE(line != 3 || whole) << "zoom " << zoom << ": last label missing, cut, under the scroll strip: "
+                                            << inkLeft << "-" << inkRight;
         }
     // Nothing of the profile leaks out of the plot into the label strips.
     for (int y = chart.m_bottomStrip.top + 2; y < chart.m_bottomStrip.bottom; ++y)
