@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     constexpr qplat::EntryOptionSet kSet = qplat::EntryOptionSet::RootOnly;
     const int parsed = qplat::ParseEntryOptions(argc, argv, options, error, kSet);
     if (parsed != 1) {
-        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+        if (!error.empty()) std::fprintf(stderr, "%s: %s\n", options.program.c_str(), error.c_str());
         std::fprintf(parsed == 0 ? stdout : stderr, "%s\n", qplat::EntryUsage(argc > 0 ? argv[0] : "", kSet).c_str());
         return parsed == 0 ? 0 : 2;
     }

@@ -8,6 +8,8 @@
 #include "platform/WinDef.h"
 #include "platform/gdi/Surface.h"
 
+struct SDL_Window;
+
 namespace qplat::backend {
 
 // Composes every visible window into `screen` (made 480 x 272).
@@ -54,6 +56,19 @@ POINT OutputToScreen(const ScreenPlacement& placement, int x, int y);
 
 // Whether SDL_VIDEODRIVER names the driver (one of its list, in any case).
 bool VideoDriverNamed(const char* driver);
+
+// Without a window manager nobody hands the keyboard on when the window that
+// has it closes: the X server leaves it with no window (or with the root, or
+// the pointer's), and F12 would go nowhere. A window that lost the keyboard to
+// another asks now and then, while it lacks it, and takes it back once no
+// window has it and no window manager runs (never on a driver other than X).
+class KeyboardTaker {
+public:
+    virtual ~KeyboardTaker() = default;
+    // Whether the keyboard is with no window while no window manager runs.
+    virtual bool Unowned() const = 0;
+};
+std::unique_ptr<KeyboardTaker> MakeKeyboardTaker(SDL_Window* window);
 
 std::unique_ptr<Presenter> MakeHeadlessPresenter();
 std::unique_ptr<Presenter> MakeSdlPresenter();

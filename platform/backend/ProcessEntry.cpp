@@ -104,6 +104,7 @@ int ParseEntryOptions(int argc, char** argv, EntryOptions& options, std::string&
 {
     options = EntryOptions{};
     options.workedOnScreen = set == EntryOptionSet::Application;
+    if (set == EntryOptionSet::RootOnly) options.program = "RunQav5";
     std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
@@ -183,7 +184,7 @@ int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPW
     // behind that it made (choosing the default root makes it).
     std::string error;
     if (!options.script.empty() && !LoadInputScript(options.script, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", options.program.c_str(), error.c_str());
         return 2;
     }
     // Nothing could drive a program worked on its screen that has neither a
@@ -192,7 +193,7 @@ int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPW
     const bool undriven = options.workedOnScreen && options.script.empty();
     PresenterKind kind = ChoosePresenter(options);
     if (undriven && kind == PresenterKind::Headless) {
-        std::fprintf(stderr, "%s\n",
+        std::fprintf(stderr, "%s: %s\n", options.program.c_str(),
                      options.headless
                          ? "with --headless the screen is kept in memory, and there is no script (--script FILE) to "
                            "drive the program: it does not start"
@@ -218,15 +219,15 @@ int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPW
     if (!StartPresenter(kind)) {
         if (kind == PresenterKind::Window && undriven) {
             std::fprintf(stderr,
-                         "no window can be opened on the display (%s), and there is no script (--script FILE) to "
+                         "%s: no window can be opened on the display (%s), and there is no script (--script FILE) to "
                          "drive the program: it does not start\n",
-                         AnnouncedDisplay().c_str());
+                         options.program.c_str(), AnnouncedDisplay().c_str());
             return 2;
         }
         // No window can be opened on this display: a script carries on
         // without one.
         if (kind != PresenterKind::Window || !StartPresenter(PresenterKind::Headless)) {
-            std::fprintf(stderr, "cannot start the screen\n");
+            std::fprintf(stderr, "%s: cannot start the screen\n", options.program.c_str());
             ClearInputScript();
             return 2;
         }
@@ -234,7 +235,7 @@ int RunEntry(const EntryOptions& options, const std::function<int(HINSTANCE, LPW
     const std::string root = ChooseDeviceRoot(options);
     if (!PrepareDeviceRoot(root, error)) {
         StopPresenter();
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", options.program.c_str(), error.c_str());
         ClearInputScript();
         return 2;
     }

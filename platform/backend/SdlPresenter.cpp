@@ -116,12 +116,14 @@ public:
             return false;
         }
         SDL_ShowWindow(window_);
+        keyboard_ = qplat::backend::MakeKeyboardTaker(window_);
         Place();
         return true;
     }
 
     void Stop() override
     {
+        keyboard_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -137,6 +139,10 @@ public:
         while (SDL_PollEvent(&e)) Handle(e);
         if (qplat::user::g_raiseRequested.exchange(false) && window_) Raise();
         DWORD now = GetTickCount();
+        if (keyboardLost_ && now - keyboardAskedAt_ >= 200) {
+            keyboardAskedAt_ = now;
+            if (keyboard_ && keyboard_->Unowned()) Raise();
+        }
         unsigned version = qplat::backend::ScreenVersion();
         // Contexts kept open (a chart's own DC) draw without telling anyone,
         // so the screen is refreshed now and then even when nothing said so.
@@ -244,6 +250,8 @@ private:
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) qplat::RequestClose();
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Place();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                keyboardLost_ = e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 shownAt_ = GetTickCount() - 1000;
             break;
@@ -264,6 +272,9 @@ private:
     unsigned shownVersion_ = ~0u;
     DWORD shownAt_ = 0;
     SDL_FingerID finger_ = -1;
+    std::unique_ptr<qplat::backend::KeyboardTaker> keyboard_;
+    bool keyboardLost_ = false;
+    DWORD keyboardAskedAt_ = 0;
 };
 
 }  // namespace

@@ -19,6 +19,9 @@ struct EntryOptions {
     // the launcher): a run with neither a window nor a script is refused, as
     // nothing could drive it and it would run unseen until a signal ended it.
     bool workedOnScreen = false;
+    // The name a refusal on standard error starts with, as the program's own
+    // refusals do.
+    std::string program = "Qav5_PA";
 };
 
 // Which options a program takes: the application all of them, the launcher,
@@ -28,7 +31,8 @@ enum class EntryOptionSet { Application, RootOnly };
 // 1: options read; 0: help was asked for; -1: an error (`error` says which).
 // An option word is never taken as a value: "--root --headless" is an error
 // ("--root=PATH" takes PATH as it is). With RootOnly, --headless and --script
-// are errors too.
+// are errors too. `options.program` is the name of the program `set` stands
+// for; `error` does not start with it.
 int ParseEntryOptions(int argc, char** argv, EntryOptions& options, std::string& error,
                       EntryOptionSet set = EntryOptionSet::Application);
 std::string EntryUsage(const std::string& programPath, EntryOptionSet set = EntryOptionSet::Application);

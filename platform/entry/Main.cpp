@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     std::string error;
     int parsed = qplat::ParseEntryOptions(argc, argv, options, error);
     if (parsed != 1) {
-        if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+        if (!error.empty()) std::fprintf(stderr, "%s: %s\n", options.program.c_str(), error.c_str());
         const std::string program = argc > 0 && argv[0] ? argv[0] : "";
         std::fprintf(parsed == 0 ? stdout : stderr, "%s\n",
                      (parsed == 0 ? qplat::EntryHelp(program) : qplat::EntryUsage(program)).c_str());

@@ -248,7 +248,6 @@ TEST_F(ControllerTest, RecomputedDiscRecordWithOneSideKeepsTheStoredThickness)
                                  FIELD_IS(ctl->m_discResult.values[6], 104321)))
         << "side B is left empty";
 
-
     // A record whose count lies beyond its profile area is read within it.
     record.countA = 1000000;
     ctl->RecomputeDiscRecord(record);

@@ -62,8 +62,6 @@ TEST_F(GaugeTest, GaugeFaultsFailAndTheNextMeasurementWorks)
     gauge.SetFaults(qtest::FaultOnly(&sensorsim::Faults::garbage));
     EXPECT_EQ(0, ctl->MeasureQun(0));
 
-
-
     gauge.SetFaults({});
 
     EXPECT_EQ(1, ctl->MeasureQun(0));

@@ -180,7 +180,6 @@ TEST_F(ControllerTest, HeadSettingsReadFifteenEntriesAndLateEntryBehindAHiddenBa
     EXPECT_TRUE(
         qtest::FieldsAre(FIELD_IS(ctl->m_head1Settings.words[35], 41), FIELD_IS(ctl->m_head1SettingsRead, TRUE)));
 
-
     HWND bar = ctl->m_progress;
     ASSERT_TRUE(bar && IsWindow(bar));
     EXPECT_EQ(parent, GetParent(bar));

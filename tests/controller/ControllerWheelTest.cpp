@@ -391,5 +391,4 @@ TEST_F(WheelRunTest, ANewLinkSetsTheHeadUpAgainBeforeTheNextLaunchOrRun)
     third.ClearRequests();
     ASSERT_EQ(1, ctl->MeasureWheel(parent, nullptr, 0, 0));
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(CountRequests(third, 0x81), 0), FIELD_IS(CountRequests(third, 0x82), 0)));
-
 }

@@ -8,6 +8,7 @@
 // as that card holds it, the operator is told which, and the list shows the
 // card's current entry.
 
+#include <cctype>
 #include <map>
 #include <tuple>
 
@@ -103,14 +104,16 @@ protected:
     {
         SettingsScreenTest::SetUp();
         HKEY usb = nullptr;  // the USB screen sets the driver before it saves
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &usb, nullptr), 0);
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Drivers\\USB\\FunctionDrivers\\", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &usb, nullptr), 0);
         RegCloseKey(usb);
         newScheme = Scheme(u"New scheme", 4, 2);  // the editor's first choices
         ParamBlock a = Params(1, 1), b = Params(1, 1);
         ApplyType(a, Type(u"A type 1", 1000));
         CopyName(a.qavJournalName, u"A jour");
         ApplyType(b, Type(u"B type 1", 5000));
-        for (auto [field, name] : {std::pair{&ParamBlock::qavReferName, u"B ref"}, {&ParamBlock::qavToleranceName, u"B tol 1"},
+        for (auto [field, name] : {std::pair{&ParamBlock::qavReferName, u"B ref"},
+                                   {&ParamBlock::qavToleranceName, u"B tol 1"},
                                    {&ParamBlock::qavJournalName, u"B jour"}})
             CopyName(b.*field, name);
         const std::vector<BTDeviceRecord> sensorsA = {Sensor(u"LX412 10001", u"00a0a0a0a001"),
@@ -120,7 +123,8 @@ protected:
             {kParamPath, Bytes(a)},
             {kWheelTypePath, Bytes(std::vector<WheelTypeRecord>{Type(u"A type 1", 1000), Type(u"A type 2", 2000),
                                                                  Type(u"A type 3", 3000)})},
-            {kDopuskQavPath, Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 100), Set(u"A tol 2", 200)})},
+            {kDopuskQavPath,
+             Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"A tol 1", 100), Set(u"A tol 2", 200)})},
             {kSensors, Bytes(sensorsA)},
             {kProgramFolder + u"Refer\\a1.ref", "A ref\r\n1000;500\r\n"}, {kRefer2, "A ref 2\r\n1000;600\r\n"},
             {kProgramFolder + u"Schemes\\A scheme.sch", Scheme(u"A scheme")}, {kScheme2, Scheme(u"A scheme 2")},
@@ -128,11 +132,13 @@ protected:
         };
         std::vector<WheelTypeRecord> typesB;
         std::vector<DopuskQavRecord> setsB = {Set(u"Demo", 0)};
-        for (const char16_t* n : {u"B type 1", u"B type 2", u"B type 3", u"B type 4", u"B type 5"}) typesB.push_back(Type(n, 5000));
+        for (const char16_t* n : {u"B type 1", u"B type 2", u"B type 3", u"B type 4", u"B type 5"})
+            typesB.push_back(Type(n, 5000));
         for (const char16_t* n : {u"B tol 1", u"B tol 2", u"B tol 3", u"B tol 4"}) setsB.push_back(Set(n, 300));
         cards[kSwapped] = {
             {kParamPath, Bytes(b)}, {kWheelTypePath, Bytes(typesB)}, {kDopuskQavPath, Bytes(setsB)},
-            {kSensors, Bytes(std::vector<BTDeviceRecord>{Sensor(u"QUN 20001", u"00b0b0b0b001"), Sensor(u"QEM 20002", u"00b0b0b0b002"),
+            {kSensors, Bytes(std::vector<BTDeviceRecord>{Sensor(u"QUN 20001", u"00b0b0b0b001"),
+                                                         Sensor(u"QEM 20002", u"00b0b0b0b002"),
                                                          Sensor(u"LX412 20003", u"00b0b0b0b003")})},
             {kProgramFolder + u"Refer\\b1.ref", "B ref\r\n1000;700\r\n"}, {kNewScheme, Scheme(u"New scheme")},
             {kProgramFolder + u"Schemes\\B scheme.sch", Scheme(u"B scheme")}, {kProgramFolder + u"DB\\B jour.qav", ""},
@@ -142,8 +148,8 @@ protected:
         Files& pc = cards[kByComputer] = cards[kAsRead];
         pc[kWheelTypePath] = Bytes(std::vector<WheelTypeRecord>{Type(u"A type 1", 1000), Type(u"A type 2", 2500),
                                                                  Type(u"A type 3", 3000), Type(u"PC type", 9000)});
-        pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900), Set(u"A tol 1", 150),
-                                                                Set(u"A tol 2", 200)});
+        pc[kDopuskQavPath] = Bytes(std::vector<DopuskQavRecord>{Set(u"Demo", 0), Set(u"PC tol", 900),
+                                                                Set(u"A tol 1", 150), Set(u"A tol 2", 200)});
         // The first sensor keeps its address and PIN, its name changes; the
         // second keeps its name and address, its PIN changes.
         BTDeviceRecord renamed = sensorsA[0], pin = sensorsA[1];
@@ -163,9 +169,11 @@ protected:
         pc[kJournal2] = std::string(64, 'k');
         pc[kNewScheme] = newScheme.substr(0, newScheme.size() / 2);  // a copy cut short: it does not load
         Files& held = cards[kHeldBack] = cards[kAsRead];
-        for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2}) held[file + u".undo"] = "";
+        for (const std::u16string& file : {kWheelTypePath, kDopuskQavPath, kSensors, kJournal2})
+            held[file + u".undo"] = "";
         ParamBlock made = a;
-        for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 2"}, {&ParamBlock::qavToleranceName, u"A tol 1"},
+        for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 2"},
+                                   {&ParamBlock::qavToleranceName, u"A tol 1"},
                                    {&ParamBlock::qavSchemeName, u"A scheme 2"}, {&ParamBlock::qavReferName, u"A ref 2"},
                                    {&ParamBlock::qavJournalName, u"A jour 2"}})
             CopyName(made.*field, name);
@@ -199,7 +207,8 @@ protected:
         for (const auto& [path, bytes] : card) {
             if (root.Exists(path) && root.ReadFile(path) == bytes) continue;  // untouched, its time too
             root.WriteFile(path, bytes);
-            if (path.ends_with(u".undo")) fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::remove);
+            if (path.ends_with(u".undo"))
+                fs::permissions(root.Host(path), fs::perms::owner_write, fs::perm_options::remove);
         }
     }
     Files Held()  // every file of any card that the card holds now
@@ -221,19 +230,53 @@ BOOL RunAlone(HWND owner)
     return RunScreen<Screen>(nullptr, owner);
 }
 
-TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
+using Types = CTypeCatalogDlg;
+using Item = CTypeItemDlg;
+using Tol = CToleranceEditorDlg;
+enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals, kDimensions, kOptions, kSwitches,
+              kUnits, kUsb, kMode };
+// How each screen runs, where its list shows its entries' names and its current mark, the settings field
+// that names the current one, and the record file whose entries are its rows.
+using Current = std::u16string (*)(const ParamBlock&);
+const struct Marks {
+    BOOL (*run)(HWND owner);
+    int list = 0, name = 0, mark = 0;
+    Current current = nullptr;
+    std::u16string file = {};
+    size_t recordSize = 0;
+} kMarks[] = {
+    {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
+     [](const ParamBlock& p) { return Name(p.wheelTypeName); }, kWheelTypePath, sizeof(WheelTypeRecord)},
+    {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
+     [](const ParamBlock& p) { return Name(p.qavToleranceName); }, kDopuskQavPath, sizeof(DopuskQavRecord)},
+    {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
+     [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }, kSensors, sizeof(BTDeviceRecord)},
+    {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
+     [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
+    {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
+     [](const ParamBlock& p) { return Name(p.qavReferName); }},
+    {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
+     [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
+    // The settings screens, no list: Confirm ends them.
+    {RunAlone<CParamTableDlg>}, {RunAlone<CParamOptionsDlg>}, {RunAlone<CParamSwitchesDlg>},
+    {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
+};
+
+struct Act {
+    const char* act;
+    Screen screen;
+    std::vector<Step> before, after;  // the taps before the card changes, and after
+    std::function<void(Files&)> asRead;  // what the act writes where it is made
+    int told[5] = {};  // none where left out
+};
+// Each act a screen offers, on a card of these entries and new scheme; a new tolerance set is offered as `newSet`.
+std::vector<Act> Acts(const std::vector<WheelTypeRecord>& types = {}, const std::vector<DopuskQavRecord>& sets = {},
+                      const std::vector<BTDeviceRecord>& sensors = {}, const std::string& newScheme = {},
+                      const std::u16string& newSet = {})
 {
-    using Types = CTypeCatalogDlg;
-    using Item = CTypeItemDlg;
-    using Tol = CToleranceEditorDlg;
     // The texts; the last three: a roll-back that cannot be removed (read-only) holds its file back.
     const int changed = SCREEN_CARD_CHANGED, gone = SCREEN_ALREADY_GONE, catalogue = 50118, sensorList = 50119,
               journal = SCREEN_CUT_OFF_SAVE_STUCK;
-    ParamBlock a{};
-    std::memcpy(&a, cards[kAsRead][kParamPath].data(), sizeof a);
-    const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
-    const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
-    const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
     // The settings as the card holds them, changed by `edit`, and with `typeGoes` the type's name gone.
     auto settings = [](const std::function<void(ParamBlock&)>& edit, bool typeGoes = false) {
         return [=](Files& f) {
@@ -248,7 +291,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
     auto paired = [&](int k) {
         return settings([&, k](ParamBlock& p) {
             for (auto [to, from, n] : {std::tuple{p.qavSensors[0].name, sensors[k].name, 12},
-                                       {p.qavSensors[0].address, sensors[k].address, 20}, {p.qavSensors[0].pin, sensors[k].serial, 5}})
+                                       {p.qavSensors[0].address, sensors[k].address, 20},
+                                       {p.qavSensors[0].pin, sensors[k].serial, 5}})
                 qplat::CopyField(to, n, qplat::FieldText(from, n).c_str());
         });
     };
@@ -260,35 +304,6 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
             CopyName(p.*field, name);
         });
     };
-    std::u16string told;  // the text the act was answered with
-    enum Screen { kTypes, kTolerances, kSensorList, kSchemes, kReferences, kJournals, kDimensions, kOptions, kSwitches,
-                  kUnits, kUsb, kMode };
-    // How each screen runs, where its list shows its entries' names and its current mark, the settings field
-    // that names the current one, and the record file whose entries are its rows.
-    using Current = std::u16string (*)(const ParamBlock&);
-    const struct {
-        BOOL (*run)(HWND owner);
-        int list = 0, name = 0, mark = 0;
-        Current current = nullptr;
-        std::u16string file = {};
-        size_t recordSize = 0;
-    } kMarks[] = {
-        {[](HWND o) { return RunScreen<Types>(nullptr, o); }, Types::kListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.wheelTypeName); }, kWheelTypePath, sizeof(WheelTypeRecord)},
-        {[](HWND o) { return RunScreen<Tol>(nullptr, o); }, Tol::kSetListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.qavToleranceName); }, kDopuskQavPath, sizeof(DopuskQavRecord)},
-        {[](HWND o) { return RunScreen<CBTDeviceListDlg>(nullptr, o, nullptr); }, CBTDeviceListDlg::kListId, 0, 1,
-         [](const ParamBlock& p) { return qplat::FieldText(p.qavSensors[0].name, 12); }, kSensors, sizeof(BTDeviceRecord)},
-        {[](HWND o) { return RunScreen<CSchemeListDlg>(nullptr, o); }, CSchemeListDlg::kListId, 1, 2,
-         [](const ParamBlock& p) { return Name(p.qavSchemeName); }},
-        {[](HWND o) { return RunScreen<CReferListDlg>(nullptr, o); }, CReferListDlg::kListId, 1, 2,
-         [](const ParamBlock& p) { return Name(p.qavReferName); }},
-        {[](HWND o) { return RunScreen<CJournalListDlg>(nullptr, o); }, CJournalListDlg::kListId, 0, 1,
-         [](const ParamBlock& p) { return Name(p.qavJournalName) + u".qav"; }},
-        // The settings screens, no list: Confirm ends them.
-        {RunAlone<CParamTableDlg>}, {RunAlone<CParamOptionsDlg>}, {RunAlone<CParamSwitchesDlg>},
-        {RunAlone<CUnitsDlg>},      {RunAlone<CUsbModeDlg>},      {RunAlone<CModeOptionDlg>},
-    };
     // The operator's changes on the dimension, option and switch screens (a double tap on a row's value): L2 to
     // 71 mm, the flange-thickness base to its second radio, the first switch on.
     const std::vector<Step> dimension = {[](HWND d) {
@@ -298,13 +313,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
                             switchOn = {[](HWND d) { TapCell(GetDlgItem(d, CParamSwitchesDlg::kListId), 0, 1, true); },
                                         Command(CParamSwitchesDlg::kOkId)};
     // A delete's card changes while its question is open.
-    const struct {
-        const char* act;
-        Screen screen;
-        std::vector<Step> before, after;  // the taps before the card changes, and after
-        std::function<void(Files&)> asRead;  // what the act writes where it is made
-        int told[5] = {};  // none where left out
-    } acts[] = {
+    return {
         {"wheel types: edit, confirm", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 2"), Command(Types::kEditId)}, {Command(Item::kOkId)},
          [](Files&) {}, {0, changed, changed, catalogue, 0}},
@@ -333,18 +342,16 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
              SetWindowTextW(GetDlgItem(e, Item::kNameBoxId), u"New A");
              PostCommand(e, Item::kOkId);
          }},
-         [&](Files& f) {
-             WheelTypeRecord r = Type(u"New A", 0);
-             TypeValuesFromBlock(r, a);
-             f[kWheelTypePath] += Bytes(r);
-         },
+         // The current settings' values (those of "A type 1") and the names the lists show current.
+         [](Files& f) { f[kWheelTypePath] += Bytes(Type(u"New A", 1000)); },
          {0, changed, changed, catalogue, 0}},
         // The type's fields, written out: its names, the dimensions but L16, options 1-3 and 5, the switches.
         {"wheel types: apply", kTypes,
          {TapNamed(Types::kListId, 0, u"A type 3")}, {Command(Types::kApplyId)},
          settings([](ParamBlock& p) {
-             for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 3"}, {&ParamBlock::qavReferName, u"A ref"},
-                                        {&ParamBlock::qavSchemeName, u"A scheme"}, {&ParamBlock::qavToleranceName, u"Demo"}})
+             for (auto [field, name] : {std::pair{&ParamBlock::wheelTypeName, u"A type 3"},
+                                        {&ParamBlock::qavReferName, u"A ref"}, {&ParamBlock::qavToleranceName, u"Demo"},
+                                        {&ParamBlock::qavSchemeName, u"A scheme"}})
                  CopyName(p.*field, name);
              for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
                  if (k != DIM_L16) p.dimensions[k] = 3000 + k;
@@ -376,7 +383,7 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
          {Command(Tol::kNewId)}, {Command(Tol::kSaveId)},
          [&](Files& f) {
              DopuskQavRecord r{};
-             CopyName(r.name, Text(40415).c_str());
+             CopyName(r.name, newSet.c_str());
              f[kDopuskQavPath] += Bytes(r);
          },
          {0, changed, changed, catalogue, 0}},
@@ -421,7 +428,8 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {"journals: delete", kJournals,
          {TapNamed(CJournalListDlg::kListId, 0, u"A jour 2.qav"), Command(CJournalListDlg::kDeleteId)}, {Answer(true)},
          [](Files& f) { f.erase(kJournal2); }, {0, gone, changed, journal, 50039}},
-        {"dimensions: confirm", kDimensions, {}, dimension, settings([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; }, true)},
+        {"dimensions: confirm", kDimensions, {}, dimension,
+         settings([](ParamBlock& p) { p.dimensions[DIM_L2] = 71000; }, true)},
         {"options: confirm", kOptions, {}, option, settings([](ParamBlock& p) { p.option1 = 2; }, true)},
         {"switches: confirm", kSwitches, {}, switchOn, settings([](ParamBlock& p) { p.switches[0] = 2; }, true)},
         {"units: confirm", kUnits, {}, {Tap(CUnitsDlg::kRadio2Id), Command(CUnitsDlg::kOkId)},
@@ -432,44 +440,72 @@ TEST_F(StoredFilesScreens, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTo
         {"measuring mode: confirm", kMode, {}, {Tap(CModeOptionDlg::kRadio2Id), Command(CModeOptionDlg::kOkId)},
          settings([](ParamBlock& p) { p.measureMode = 0; })},
     };
-    for (const auto& act : acts) {
-        for (const Card card : {kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent}) {
-            SCOPED_TRACE(std::string(act.act) + ", " + kCardNames[card]);
-            PutIn(cards[kAsRead]);
-            told.clear();
-            const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
-            std::u16string marked = u"(none)";
-            std::vector<std::u16string> shown;
-            const Step mark = [&](HWND dlg) {
-                const HWND list = GetDlgItem(dlg, kMarks[act.screen].list);
-                const std::vector<std::u16string> marks = Column(list, kMarks[act.screen].mark);
-                shown = Column(list, kMarks[act.screen].name);
-                for (size_t row = 0; row < marks.size(); ++row)
-                    if (!marks[row].empty()) marked = shown[row];
-            };
-            const bool listed = kMarks[act.screen].list != 0;  // a list screen, closed at the end
-            Steps(Join(Join(act.before, {change}),
-                       listed ? Join(act.after, {Told(&told), CloseEditor(), mark, Close()}) : act.after));
-            kMarks[act.screen].run(owner);
-            EXPECT_TRUE(Actions().empty()) << "steps left";
-            Files expected = cards[card];
-            if (act.told[card] == 0) act.asRead(expected);  // made
-            EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
-            // The list marks the card's current entry, where it lists it.
-            ParamBlock p{};
-            std::memcpy(&p, expected[kParamPath].data(), sizeof p);
-            const std::u16string current = listed ? kMarks[act.screen].current(p) : u"(none)";
-            EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
-            if (const auto& m = kMarks[act.screen]; m.recordSize) {
-                EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
-            }
-            const Files held = Held();
-            for (const auto& [path, bytes] : expected)
-                EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);
-            for (const auto& [path, bytes] : held)
-                EXPECT_TRUE(expected.count(path)) << "no file made: " << qplat::ToUtf8(path);
-        }
-    }
 }
+
+class StoredFilesScreen : public StoredFilesScreens, public testing::WithParamInterface<std::tuple<size_t, Card>> {};
+
+// One act on one card a case, so that a crash names its case.
+TEST_P(StoredFilesScreen, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
+{
+    const auto [index, card] = GetParam();
+    // Named here: the acts' steps refer to them.
+    const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
+    const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
+    const auto sensors = Records<BTDeviceRecord>(cards[kAsRead][kSensors]);
+    const std::u16string newSet = Text(40415);
+    const Act act = Acts(types, sets, sensors, newScheme, newSet)[index];
+    std::u16string told;  // the text the act was answered with
+    PutIn(cards[kAsRead]);
+    const Step change = [&](HWND) { if (card != kAsRead) PutIn(cards[card]); };
+    std::u16string marked = u"(none)";
+    std::vector<std::u16string> shown;
+    const Step mark = [&](HWND dlg) {
+        const HWND list = GetDlgItem(dlg, kMarks[act.screen].list);
+        const std::vector<std::u16string> marks = Column(list, kMarks[act.screen].mark);
+        shown = Column(list, kMarks[act.screen].name);
+        for (size_t row = 0; row < marks.size(); ++row)
+            if (!marks[row].empty()) marked = shown[row];
+    };
+    const bool listed = kMarks[act.screen].list != 0;  // a list screen, closed at the end
+    // A settings screen's box is answered before the screen ends, else its last step runs after it.
+    const std::vector<Step> end = listed ? std::vector<Step>{Told(&told), CloseEditor(), mark, Close()}
+                                         : std::vector<Step>{Told(&told)};
+    Steps(Join(Join(act.before, {change}), Join(act.after, end)));
+    kMarks[act.screen].run(owner);
+    if (!listed) qplat::ProcessPendingMessages();
+    EXPECT_TRUE(Actions().empty()) << "steps left";
+    Files expected = cards[card];
+    if (act.told[card] == 0) act.asRead(expected);  // made
+    EXPECT_EQ(told, act.told[card] ? Text(act.told[card]) : u"");
+    // The list marks the card's current entry, where it lists it.
+    ParamBlock p{};
+    std::memcpy(&p, expected[kParamPath].data(), sizeof p);
+    const std::u16string current = listed ? kMarks[act.screen].current(p) : u"(none)";
+    EXPECT_EQ(marked, std::find(shown.begin(), shown.end(), current) != shown.end() ? current : u"(none)");
+    if (const auto& m = kMarks[act.screen]; m.recordSize) {
+        EXPECT_EQ(shown.size(), expected[m.file].size() / m.recordSize) << "rows not the card's";
+    }
+    const Files held = Held();
+    for (const auto& [path, bytes] : expected)
+        EXPECT_TRUE(held.count(path) && held.at(path) == bytes) << "not as expected: " << qplat::ToUtf8(path);
+    for (const auto& [path, bytes] : held)
+        EXPECT_TRUE(expected.count(path)) << "no file made: " << qplat::ToUtf8(path);
+}
+
+// The acts and cards as the test's names: "WheelTypesNew_AnotherCardPutIn".
+std::string CaseName(const testing::TestParamInfo<std::tuple<size_t, Card>>& info)
+{
+    const auto& [act, card] = info.param;
+    const std::string words = Acts()[act].act + std::string(" _ ") + kCardNames[card];
+    std::string name;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (std::isalnum(static_cast<unsigned char>(words[i])) || words[i] == '_')
+            name += i && std::isalnum(static_cast<unsigned char>(words[i - 1])) ? words[i] : std::toupper(words[i]);
+    return name;
+}
+INSTANTIATE_TEST_SUITE_P(EveryActOnEveryCard, StoredFilesScreen,
+                         testing::Combine(testing::Range<size_t>(0, Acts().size()),
+                                          testing::Values(kAsRead, kSwapped, kByComputer, kHeldBack, kMadeCurrent)),
+                         CaseName);
 
 }  // namespace

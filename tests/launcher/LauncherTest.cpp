@@ -153,11 +153,11 @@ TEST_F(LauncherProgram, RefusesTheProgramsScreenOptionsAndStartsNothing)
     root.WriteFile(u"\\qav5.prg", kMarkerProgram);
     root.WriteFile(u"\\script.txt", "quit\n");
     const std::string script = "\"" + root.Path() + "/script.txt\"";
-    for (const std::string& extra : std::vector<std::string>{"--headless", "--script " + script, "--script=" + script}) {
+    for (const std::string& extra : {std::string("--headless"), "--script " + script, "--script=" + script}) {
         std::string errors, output;
         EXPECT_EQ(Run(&errors, extra, &output), 2) << extra;
         const std::string option = extra.substr(0, extra.find_first_of(" ="));
-        EXPECT_NE(errors.find("option " + option), std::string::npos) << errors;
+        EXPECT_EQ(errors.rfind("RunQav5: option " + option, 0), 0u) << errors;
         EXPECT_NE(errors.find("usage: RunQav5 [--root DIR]\n"), std::string::npos) << errors;
         EXPECT_TRUE(output.empty()) << output;
         EXPECT_FALSE(root.Exists(u"\\qav5.exe")) << extra << ": the program was installed";

@@ -179,7 +179,6 @@ TEST(DiscWindows, MeansNearTheEndsAndTheTiltSaturates)
     std::vector<ProfilePoint> q = {{4000, 1}, {5000, 2}};
     d.ShiftToFirstX(2, q.data(), &shifted);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(q[1].x, 1000), FIELD_IS(shifted, -3900)));
-
 }
 
 TEST(DiscMinima, TrackersAndAnEmptyReference)

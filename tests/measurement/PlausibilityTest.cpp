@@ -12,7 +12,6 @@
 #include "tests/measurement/CalcFixtures.h"
 #include "tests/support/Fields.h"
 
-
 namespace {
 
 constexpr int kGarbageRuns = 100;

@@ -204,7 +204,6 @@ TEST(Intersections, PointsBeforeXFallsBackToTheNearerPoint)
     c.PointsBeforeX(4500.0, &x1, &z1, &x2, &z2, p.data(), 10);
     // Nothing 4000 before: the 2000 point again.
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(x1, 2000.0), FIELD_IS(x2, 2000.0)));
-
 }
 
 TEST(ExtendStart, DescendsTowardsTheOldStartAndRespectsCapacity)

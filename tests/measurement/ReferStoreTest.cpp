@@ -95,7 +95,6 @@ TEST_F(ReferStoreTest, NamesThatLeaveTheFolderAreRefused)
                                  FIELD_IS(store_->Exists(u"whe", 1), 0),
                                  FIELD_IS(store_->Exists(u"..\\Refer\\wheel", 1), 0)));
 
-
 }
 
 TEST_F(ReferStoreTest, LoadGoesByTheNameInsideTheFile)

@@ -90,7 +90,6 @@ TEST(DeviationAt, BelowTwoHundredIsNoDeviation)
     // Value 22 of 801 leaves 199: no deviation.
     for (const auto& [word22, offset, deviation] :
          {std::tuple{801, 0, 0}, std::tuple{800, 0, 200}, std::tuple{800, 1300, 1100}}) {
-
         r.values[22] = word22;
         c.DeviationAt(200, p.data(), hs, &r, offset);
         EXPECT_EQ(r.values[24], deviation) << word22 << ", " << offset;
@@ -155,5 +154,4 @@ TEST(PrepareReference, RebuildsAndEvaluatesAStoredProfile)
     c.PrepareReference(stored.data(), 5000, 0, calctest::S1002Settings(), limits.data(), &refCount, nullptr, nullptr,
                        &resampled->count, resampled->points, &resampled->keys, &graded, 1);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(resampled->count, 77u), FIELD_IS(graded.status[1], 2)));
-
 }

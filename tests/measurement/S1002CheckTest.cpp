@@ -12,7 +12,6 @@
 #include "tests/measurement/CalcFixtures.h"
 #include "tests/support/Fields.h"
 
-
 using calctest::RunWheel;
 using calctest::S1002Settings;
 using profilegen::S1002Height;

@@ -399,7 +399,6 @@ TEST(HeadRegisterTables, EntriesTheCalculationAndTheLinkRelyOn)
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(g_headRegisterTable[12].reg, 0x3A),
                                  FIELD_IS(g_headRegisterTable[35].reg, 0x2A),
                                  FIELD_IS(g_headRegisterTable[13].width, 1), FIELD_IS(g_headRegisterTable[22].width, 0),
-
                                  FIELD_IS(g_headRegisterTable[23].reg, 0xFF), FIELD_IS(g_qodRegisterTable[5].reg, 0x3A),
                                  FIELD_IS(g_qodRegisterTable[7].width, 1)));
 

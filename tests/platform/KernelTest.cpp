@@ -13,7 +13,6 @@
 #include "tests/support/Fields.h"
 #include "tests/support/TempDeviceRoot.h"
 
-
 namespace {
 
 using qtest::DeviceRootTest;

@@ -52,7 +52,6 @@ TEST(TextConvert, InvalidUtf8BecomesReplacementCharacters)
         {"\xD0", r}, {"\xD0\xD0\x81", r + u"Ё"}, {"\xCA\xEE\xEB 12", r + r + r + u" 12"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(qplat::FromUtf8(bytes), text) << testing::PrintToString(bytes);
-
 }
 
 TEST(TextConvert, CodePageCoversAllOfItsCyrillic)
@@ -89,7 +88,6 @@ TEST(TextConvert, UnmappableCharactersBecomeQuestionMarks)
 {
     for (const char16_t c : {u'中', char16_t(u'\u0490' + 2), u'é'})
         EXPECT_EQ(qplat::ToCodePageChar(c), '?') << int(c);
-
 
     // An astral character is one character, one '?'.
     EXPECT_EQ(qplat::ToCodePage(u"a\U0001F682b"), "a?b");

@@ -49,7 +49,6 @@ TEST(TextString, CopyConcatenateAndSearch)
     EXPECT_TRUE(
         qtest::FieldsAre(FIELD_IS(buf, u"Wheel profile"), FIELD_IS(wcslen(buf), 13u), FIELD_IS(wcslen(none), 0u)));
 
-
     EXPECT_EQ(wcschr(buf, u'e'), buf + 2);
     EXPECT_EQ(wcsrchr(buf, u'e'), buf + 12);
     EXPECT_EQ(wcschr(buf, u'q'), nullptr);
@@ -108,7 +107,6 @@ TEST(TextString, CaseMappingOfCyrillicAndLatin)
         const WCHAR up = towupper(c);
         EXPECT_TRUE(up == c || u == 0x0131 || u == 0x017F || towlower(up) == c) << std::hex << u << " " << unsigned(up);
     }
-
 
     WCHAR text[] = u"Профиль колеса: w1";
     EXPECT_EQ(_wcsupr(text), text);

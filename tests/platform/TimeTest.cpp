@@ -272,7 +272,6 @@ TEST_F(DeviceRootTest, ManualClockDrivesTicksSleepAndTime)
         ASSERT_TRUE(SetLocalTime(&set));
         GetSystemTime(&now);
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(now.wYear, 2030), FIELD_IS(now.wSecond, 0)));
-
     }
     EXPECT_FALSE(qplat::ManualClockActive());
     SYSTEMTIME now;

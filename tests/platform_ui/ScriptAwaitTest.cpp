@@ -15,7 +15,6 @@ namespace {
 
 class ScriptAwait : public qtest::WindowTest {};
 
-
 TEST_F(ScriptAwait, ThePointTheColourAndTheGuardAreCheckedWithTheLine)
 {
     std::string error;

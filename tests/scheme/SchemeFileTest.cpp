@@ -122,7 +122,6 @@ TEST_F(SchemeFileTest, OrderTypeFromTheFirstFourWheels)
     for (const auto& [wheels, expected] : {std::pair{"1d-|||1l||||1r||||", 0},
                                            std::pair{"1d-|||1r||||1l||||2l||||2r||||", 5},
                                            std::pair{"1i-|||1r||||1l||||2l||||2r||||", 6}}) {
-
         ASSERT_EQ(1, ParseText(std::string("N\r\n{\r\n") + wheels + ";\r\n}\r\n", nullptr, nullptr, &type));
         EXPECT_EQ(expected, type) << wheels;
     }

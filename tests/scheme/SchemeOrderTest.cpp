@@ -378,7 +378,6 @@ TEST_F(SchemeOrderTest, SerialField)
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(FormatSerialField(u"AB 12"), u"00000000AB12"),
                                  FIELD_IS(FormatSerialField(u" 1234 567890ABCDEF"), u"1234567890AB"),
                                  FIELD_IS(FormatSerialField(u"   "), u"000000000000")));
-
 }
 
 }  // namespace

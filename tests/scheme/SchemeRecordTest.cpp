@@ -114,7 +114,6 @@ TEST_F(SchemeRecordTest, EditedNamesComeBackIntoTheScheme)
     scheme->TakeRecordNamesQod(*disc);
     EXPECT_EQ(std::u16string(u"Front"), car.axles[0].wheels[L].name);
     EXPECT_EQ(std::u16string(u"Disc"), car.axles[0].wheels[R].name);
-
 }
 
 TEST_F(SchemeRecordTest, FindRecordMatchesPositionAndDate)
@@ -277,7 +276,6 @@ TEST_F(SchemeRecordTest, GaugeThreeMarksEveryAxleStoredUnderItsFirstPositionsNam
     for (const SchemeAxle& a : {scheme->cars[0].axles[0], scheme->cars[0].axles[1]})
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[a.axleEntryIndex].state & STATE_MEASURED,
                                               STATE_MEASURED),
-
                                      FIELD_IS(a.wheels[L].state & STATE_MEASURED, STATE_MEASURED),
                                      FIELD_IS(a.wheels[R].state & STATE_MEASURED, STATE_MEASURED)))
             << "axle entry " << a.axleEntryIndex;
@@ -298,7 +296,6 @@ TEST_F(SchemeRecordTest, GaugeThreeMarksAxlesFromTheJournal)
     scheme->MarkMeasuredPositions(3, *Record());
     const int k = scheme->cars[scheme->order[4].car].axles[scheme->order[4].axle].axleEntryIndex;
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(scheme->axleEntries[k].state, 2), FIELD_IS(scheme->order[4].state, 2)));
-
 }
 
 }  // namespace

@@ -65,7 +65,6 @@ public:
     MockBluez& operator=(const MockBluez&) = delete;
 
     bool Ok() const { return !address_.empty(); }
-    const std::string& Address() const { return address_; }
 
     // One command and its answer ("" when the mock is gone).
     std::string Ask(const std::string& command)

@@ -117,6 +117,7 @@ TEST_F(FindBTDTest, AddingMakesTheSensorCurrentAndKeepsItOnce)
 {
     Announce("QUN 12345", kGauge);
     WriteRecords({Record(1, u"LX412 11111", u"126f000002")});
+    const std::string before = root.ReadFile(std::u16string(kAutorun) + u"BTDevice.qav");
     WriteSettings(2);
     const std::u16string headBefore = CurrentName(ReadSettings(), 1);
     for (int run = 0; run < 2; ++run) {
@@ -132,12 +133,14 @@ TEST_F(FindBTDTest, AddingMakesTheSensorCurrentAndKeepsItOnce)
     EXPECT_EQ(qplat::FieldText(sensor.pin, 5), u"1235");
     EXPECT_EQ(qplat::FieldText(sensor.address, 20), u"00126f000001");
     EXPECT_EQ(CurrentName(block, 1), headBefore) << "the other types keep theirs";
-    const std::vector<BTDeviceRecord> records = ReadRecords();
-    ASSERT_EQ(records.size(), 2u) << "the second add finds the name in the file";
-    EXPECT_EQ(records[1].deviceType, 2u);
-    EXPECT_EQ(qplat::FieldText(records[1].name, 12), u"QUN 12345");
-    EXPECT_EQ(qplat::FieldText(records[1].address, 20), u"126f000001");
-    EXPECT_EQ(qplat::FieldText(records[1].serial, 6), u"1235");
+    // The file's every byte, the second add finding the name there: the record before, then the one added,
+    // its type (4 bytes) and its name, address and PIN in UTF-16, each padded with zeros to 12, 20 and 6 characters.
+    auto utf16 = [](std::u16string t, size_t n) {
+        return t.resize(n), std::string(reinterpret_cast<char*>(&t[0]), 2 * n);
+    };
+    EXPECT_EQ(
+        root.ReadFile(std::u16string(kAutorun) + u"BTDevice.qav"),
+        before + std::string("\2\0\0\0", 4) + utf16(u"QUN 12345", 12) + utf16(u"126f000001", 20) + utf16(u"1235", 6));
 
     // Paired on the card the search read, not on the one in the slot at the
     // add: the add asks that card's list, and makes nothing current.

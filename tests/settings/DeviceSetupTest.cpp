@@ -224,7 +224,6 @@ TEST_F(DeviceSetupTest, StringRecordRewritesOnlyADifferentOrDamagedValue)
         ApplyRegistryRecord(&usb, 1);
         EXPECT_EQ(TextBytes(u"Serial_Class"), Query(key, u"DefaultClientDriver").data)
             << (unterminated ? "without a terminator" : "too long");
-
     }
 
     // Other types are not written at all.
@@ -383,7 +382,6 @@ TEST(DeviceText, HexAddressesAreReadAndLowerCased)
     }
     EXPECT_EQ(0u, HexTextToNumber(nullptr));
 
-
     // The link monitor reaches it through a language table.
     CLanguage owner;
     WCHAR again[] = u"0000000000FF";
@@ -399,7 +397,6 @@ TEST(DeviceText, IntToTextIsPerThread)
     std::thread t([&] { other = IntToText(987); });
     t.join();
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(mine, u"12345"), FIELD_IS(other, u"987")));
-
 }
 
 }  // namespace

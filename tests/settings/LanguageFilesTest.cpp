@@ -147,7 +147,6 @@ TEST(LanguageFiles, TextsThatDifferInEnglishDifferInRussianAndAlike)
     auto excepted = [&](int a, int b) {
         const std::pair<int, int> pair{std::min(a, b), std::max(a, b)};
         return std::find(exceptions.begin(), exceptions.end(), pair) != exceptions.end();
-
     };
     for (size_t i = 0; i < english.size(); ++i)
         for (size_t j = i + 1; j < english.size(); ++j) {

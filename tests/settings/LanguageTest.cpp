@@ -142,7 +142,6 @@ TEST_F(LanguageTest, LanguageNameIsReadFromLineTwoOnly)
                                      std::pair{u"ONE.LNG", u""}, std::pair{u"LF.LNG", u"Deutsch"},
                                      std::pair{u"NONE.LNG", u""}})
 
-
         EXPECT_EQ(name, Text(language.ReadLanguageName(file))) << qplat::ToUtf8(file);
 }
 

@@ -140,7 +140,6 @@ TEST(RecordLayout, ShorterProfileLeavesNoTailOfAnEarlierOne)
 
     StoreQavProfile(rec.get(), nullptr, 5, 150);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(rec->profileZ[0], 0), FIELD_IS(rec->firstX, 0)));
-
 }
 
 TEST(RecordLayout, OneHeadDiscRecordHasAnEmptySideB)

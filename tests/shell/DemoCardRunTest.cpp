@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "measurement/ReferStore.h"
@@ -443,6 +444,39 @@ TEST_F(DemoCardRun, TheToolsInstallOnlyWhatIsMissingAndTakeTheDemosRoot)
                   "run-demo: the simulated laser head had ended before the demo (status 137)\n0\n");
 }
 
+// run-demo after a switch-off on the start screen: its program takes the sleeping one's place, and as the first
+// run's head ends with that run, it starts one its program links to (run-demo starts this build's programs).
+TEST_F(DemoCardRun, RunDemoAfterASwitchOffGivesTheProgramThatTakesTheSleepingOnesPlaceAHead)
+{
+    const fs::path tree = dir / "tree", bin = tree / "tools", asleep = dir / "asleep.png";
+    for (const char* program : {"shell/Qav5_PA", "tools/democard/democard", "tools/sensorsim/sensorsim"}) {
+        fs::create_directories((tree / "build/demo" / program).parent_path());
+        fs::create_symlink(fs::path(QAV5_BINARY_DIR) / program, tree / "build/demo" / program);
+    }
+    fs::create_directories(bin);  // run-demo's folder, on the path with its stand-in for cmake
+    for (const char* s : {"tools/run-demo", "data"}) fs::create_symlink(fs::path(QAV5_SOURCE_DIR) / s, tree / s);
+    fs::create_symlink("/bin/true", bin / "cmake");
+    // The first run, on the start screen once the head is linked: the power key, answered yes.
+    std::ofstream(dir / "first.txt") << "await 150 230 26384E\npower\nwait 200\ntap 155 190\nwait 200\nsnapshot "
+                                     << asleep.string() << "\nwait 600000\nquit\n";
+    std::ofstream(dir / "second.txt") << "await 150 230 26384E 30000\nquit\n";
+    auto runDemo = [&](const char* script) {
+        return Printed("PATH='" + bin.string() + "':\"$PATH\" QAV5_NO_INSTALL=1 '" +
+                       (tree / "tools/run-demo").string() + "' --root '" + root.Path() + "' --headless --script '" +
+                       (dir / script).string() + "' 2>&1; echo $?");
+    };
+    std::string first, second;
+    std::thread firstRun([&] { first = runDemo("first.txt"); });
+    if (qtest::AwaitFile(asleep)) second = runDemo("second.txt");
+    firstRun.join();
+    EXPECT_TRUE(first.ends_with("\n0\n") && fs::exists(asleep)) << first;
+    EXPECT_NE(second.find("runs on " + fs::canonical(root.Path()).string() + " already: handing over to it\n"),
+              second.npos) << second;
+    EXPECT_NE(second.find("runs in its place: starting a simulated laser head for it\nsimulated laser head on /dev/"),
+              second.npos) << second;
+    EXPECT_TRUE(second.ends_with("\n0\n")) << "the start screen shows the head linked: " << second;
+}
+
 // The README's example sessions, word for word, from the top folder of the
 // sources: its democard pairs the head tools/run-demo pairs, its simulator is
 // run-demo's, and each command prints what the README shows and ends with the
@@ -484,7 +518,8 @@ TEST_F(DemoCardRun, TheReadmeSessionsRunWordForWordWithTheSensorOfRunDemo)
                 if (line.rfind("snapshot ", 0) == 0) snapshots.push_back(inHere(line.substr(9)));
             }
         } else if (c == "echo $?") {
-            EXPECT_EQ(step.output, std::vector<std::string>{std::to_string(status)}) << "the status of " << seen.end()[-2];
+            EXPECT_EQ(step.output, std::vector<std::string>{std::to_string(status)})
+                << "the status of " << seen.end()[-2];
         } else if (c == "kill $!") {
             ASSERT_TRUE(sim) << "no simulator to end";
             EXPECT_EQ(0, sim->Stop()) << "the simulator ends in order";

@@ -3,8 +3,8 @@
 // library would otherwise start dbus-launch and a session dbus-daemon of its
 // own, which stay after the window has closed. Every process the program
 // starts inherits its environment, so a mark put there finds them all. On a
-// server without a window manager, the window brought to the front takes the
-// keyboard.
+// server without a window manager, the window brought to the front, or left
+// when another closes, takes the keyboard.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -154,8 +154,9 @@ TEST_F(DesktopBusRun, AWindowedRunWithoutASessionBusLeavesNoProcessBehind)
     for (const std::string& p : left) ::kill(std::stoi(p), SIGKILL);
 }
 
-// Two programs on two roots, then a hand-over to the first: it has the keyboard, not the one that took it last.
-TEST_F(DesktopBusRun, OnAServerWithoutAWindowManagerTheWindowBroughtToTheFrontTakesTheKeyboard)
+// Two programs on two roots: the one left when the other closes takes the keyboard back. Then a third, and a
+// hand-over to the first: it has the keyboard, not the one that took it last.
+TEST_F(DesktopBusRun, OnAServerWithoutAWindowManagerTheWindowBroughtToTheFrontOrLeftTakesTheKeyboard)
 {
     if (!HasXvfb()) GTEST_SKIP() << "needs Xvfb (tools/install-deps installs it)";
     XServer x;
@@ -168,6 +169,10 @@ TEST_F(DesktopBusRun, OnAServerWithoutAWindowManagerTheWindowBroughtToTheFrontTa
         return KeyboardOwner(x.Display());
     };
     EXPECT_EQ(owner(second.pid), second.pid) << "the window mapped last has the keyboard";
+    EXPECT_EQ(second.Close(), 0) << second.Errors();
+    EXPECT_EQ(owner(first.pid), first.pid) << "the window left has the keyboard";
+    Windowed third(x, dir / "third", root.Beside("-third").string());
+    EXPECT_EQ(owner(third.pid), third.pid) << "the window mapped last has the keyboard: " << third.Errors();
     EXPECT_EQ(std::system(("env DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 \"" +
                            Program() + "\" --root \"" + root.Path() + "\" 2>/dev/null").c_str()), 0)
         << "the hand-over";

@@ -402,17 +402,17 @@ TEST_F(ProgramRun, AnAwaitThatIsNeverMetEndsTheRunWithStatusTwoAndItsLine)
 // ran unseen and said nothing until a signal ended it, with or without
 // --headless. It says so and ends with status 2, making no device root; a
 // display on which no window opens, or only one that shows nothing, is told
-// the same way. --help names the
-// environment the program reads and the default device root. The time limit
-// only ends a run that breaks this.
+// the same way. Every refusal names the program. --help names the environment
+// the program reads and the default device root. The time limit only ends a
+// run that breaks this.
 TEST_F(ProgramRun, WithNothingToDriveItTheProgramSaysSoAndEndsWithStatusTwo)
 {
     const fs::path program = fs::path(QAV5_BINARY_DIR) / "shell" / "Qav5_PA";
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
     auto run = [&](const std::string& env, const std::string& args) {
         const std::string command = "timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env + " \"" +
-                                    program.string() +
-                                    "\" " + args + " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+                                    program.string() + "\" " + args + " >\"" + out.string() + "\" 2>\"" +
+                                    err.string() + "\"";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -421,9 +421,17 @@ TEST_F(ProgramRun, WithNothingToDriveItTheProgramSaysSoAndEndsWithStatusTwo)
         SCOPED_TRACE(headless);
         EXPECT_EQ(run("", (headless ? "--headless " : "") + fresh), 2);
         const std::string said = qtest::HostFileBytes(err);
-        EXPECT_NE(said.find(headless ? "--headless" : "no display"), std::string::npos) << said;
-        EXPECT_NE(said.find("no script"), std::string::npos) << said;
+        // The program that speaks named first, the display or --headless, and the script it lacks.
+        EXPECT_TRUE(said.rfind("Qav5_PA: ", 0) == 0 && said.find(headless ? "--headless" : "no display") != said.npos &&
+                    said.find("no script") != said.npos) << said;
         EXPECT_FALSE(fs::exists(dir / "fresh-root")) << "a device root was made for a run that never started";
+    }
+    // Refused options and a script that is not there: the program names itself as in every refusal.
+    for (const auto& [args, said] : std::vector<std::pair<std::string, std::string>>{
+             {"--root a --root b", "Qav5_PA: option --root is given twice\nusage: Qav5_PA "},
+             {fresh + " --script no-such-script.txt", "Qav5_PA: cannot read the script no-such-script.txt"}}) {
+        EXPECT_EQ(run("", args), 2) << args;
+        EXPECT_EQ(qtest::HostFileBytes(err).rfind(said, 0), 0u) << qtest::HostFileBytes(err);
     }
     // A display named that does not answer (an X forwarding that is gone, a
     // Wayland socket that is not there): unless a driver is forced, SDL falls
@@ -439,7 +447,7 @@ TEST_F(ProgramRun, WithNothingToDriveItTheProgramSaysSoAndEndsWithStatusTwo)
         SCOPED_TRACE(display.env);
         EXPECT_EQ(run(display.env + " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1", fresh), 2);
         const std::string said = qtest::HostFileBytes(err);
-        EXPECT_NE(said.find("no window can be opened"), std::string::npos) << said;
+        EXPECT_NE(said.find("Qav5_PA: no window can be opened"), std::string::npos) << said;
         EXPECT_NE(said.find(display.named), std::string::npos) << "the display is named: " << said;
         EXPECT_FALSE(fs::exists(dir / "fresh-root")) << "a device root was made for a run that never started";
         fs::remove_all(dir / "fresh-root");

@@ -260,7 +260,8 @@ TEST_F(StylusRun, ADateTheCardCannotKeepIsToldWhenSet)
 TEST_F(StylusRun, ATolerancesSetIsSavedUnderATypedNameAndTheScreenCanBeLeft)
 {
     qtest::TapScript s;
-    s.Snap(Snap("start")).TapScreen(qtest::kDataMenu.x, qtest::kDataMenu.y).TapScreen(341, 100).Snap(Snap("tolerances"));
+    s.Snap(Snap("start")).TapScreen(qtest::kDataMenu.x, qtest::kDataMenu.y).TapScreen(341, 100);
+    s.Snap(Snap("tolerances"));
     // New, the name field, the key "w", the keyboard's OK, Save.
     s.TapScreen(90, 243).TapScreen(200, 70).Snap(Snap("keyboard")).TapScreen(84, 133).TapScreen(440, 240);
     s.Snap(Snap("named")).TapScreen(140, 243).Snap(Snap("saved"));

@@ -108,13 +108,19 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
     const int gridX =
         COwnerChart::ToPixel(chart.m_plot.left + chart.m_xGridPhase + 2 * chart.m_xGridStep * chart.m_xScale);
     EXPECT_EQ(at(gridX, chart.m_plot.top + 40), 0x808080u);
-    // The labels, x values along the top strip and y values down the left one (axis 1 and 0), show, and none
-    // is cut where the window ends and its scroll strips begin: at every zoom, at the content's start, scrolled
-    // a line right, then down, none has ink on the window's edges.
+    // The labels, x values along the top strip and y values down the left one (axis 1 and 0): at every zoom, at
+    // the content's start, scrolled a line right, then down, and to the far right, none is cut where the window
+    // ends and its scroll strips begin. No ink of a label lies on the window's edges or outside it (a label cut
+    // between two glyphs too); labels show wherever their strip is in the window; at the far right the top
+    // axis's last label ("140") is there and whole, its rightmost run of ink as wide as its text and ending by the
+    // scroll strip, not under it.
+    SIZE last{};
+    ASSERT_TRUE(GetTextExtentPoint32W(chart.m_hMemDC, u"140", 3, &last));
     for (int zoom = 1; zoom <= 8; zoom *= 2, chart.ZoomIn(1, FALSE), chart.ZoomOut(1, TRUE))
-        for (const int line : {0, 1, 2}) {
-            if (line != 2) chart.OnHScroll(line ? SB_LINEDOWN : SB_PAGEUP);
-            if (line != 1) chart.OnVScroll(line ? SB_LINEDOWN : SB_PAGEUP);
+        for (const int line : {0, 1, 2, 3}) {
+            if (line < 2) chart.OnHScroll(line ? SB_LINEDOWN : SB_PAGEUP);
+            if (line != 1) chart.OnVScroll(line == 2 ? SB_LINEDOWN : SB_PAGEUP);
+            for (int page = 0; line == 3 && page < zoom; ++page) chart.OnHScroll(SB_PAGEDOWN);
             const RECT v{-chart.m_paintOffsetX, -chart.m_paintOffsetY, chart.m_client.right - chart.m_paintOffsetX,
                          chart.m_client.bottom - chart.m_paintOffsetY};
             // The left axis's labels clear of its ticks, the top axis's above them, both to the content's end.
@@ -123,14 +129,23 @@ TEST_F(ChartSnapshotTest, S1002ProfileInHeadCoordinates)
             const RECT axes[2] = {{l.left, l.top, l.right - 9, chart.m_content.bottom},
                                   {t.left, t.top, chart.m_content.right, t.top + 10}};
             for (int a = 0; a < 2; ++a) {
-                int ink[2] = {0, 0};  // inside the window, on its edges
-                for (int y = std::max(axes[a].top, v.top); y < std::min(axes[a].bottom, v.bottom); ++y)
-                    for (int x = std::max(axes[a].left, v.left); x < std::min(axes[a].right, v.right); ++x)
-                        ink[x == v.left || x + 1 == v.right || y == v.top || y + 1 == v.bottom] +=
-                            IsDark(Buffer(chart, x, y));
-                EXPECT_EQ(ink[1], 0) << "zoom " << zoom << ", line " << line << ": a label cut, axis " << a;
-                EXPECT_GT(ink[0], line ? -1 : 10) << "zoom " << zoom << ": no label, axis " << a;
+                int ink[3] = {0, 0, 0};  // inside the window, on its edges, outside it
+                for (int y = axes[a].top; y < axes[a].bottom; ++y)
+                    for (int x = axes[a].left; x < axes[a].right; ++x)
+                        if (IsDark(Buffer(chart, x, y)))
+                            ++ink[x < v.left || x >= v.right || y < v.top || y >= v.bottom ? 2
+                                  : x == v.left || x + 1 == v.right || y == v.top || y + 1 == v.bottom];
+                EXPECT_EQ(ink[1] + ink[2], 0) << "zoom " << zoom << ", view " << line << ": a label cut, axis " << a;
+                EXPECT_GT(ink[0], (a ? v.top <= t.top : v.left <= l.left) ? 10 : -1)  // where the strip is in view
+                    << "zoom " << zoom << ", view " << line << ": no label, axis " << a;
             }
+            int inkRight = -1, inkLeft = -1;
+            for (int x = axes[1].right - 1; line == 3 && x >= t.left && (inkLeft < 0 || x > inkLeft - 4); --x)
+                for (int y = axes[1].top; y < axes[1].bottom; ++y)
+                    if (IsDark(Buffer(chart, x, y))) inkLeft = x, inkRight = inkRight < 0 ? x : inkRight;
+            const bool whole = inkRight <= t.right && inkRight > t.right - last.cx && inkRight + 3 >= inkLeft + last.cx;
+            EXPECT_TRUE(line != 3 || whole) << "zoom " << zoom << ": last label missing, cut, under the scroll strip: "
+                                            << inkLeft << "-" << inkRight;
         }
     // Nothing of the profile leaks out of the plot into the label strips.
     for (int y = chart.m_bottomStrip.top + 2; y < chart.m_bottomStrip.bottom; ++y)

@@ -48,7 +48,8 @@ inline void HangGuardLook()
         return;
     GetWindowTextW(front, title, 100);
     GetWindowTextW(GetDlgItem(front, 345), text, 300);  // a message box's text
-    ADD_FAILURE() << "a window waits with no step left to answer it: \"" << qplat::ToUtf8(title) << "\" " << qplat::ToUtf8(text);
+    ADD_FAILURE() << "a window waits with no step left to answer it: \"" << qplat::ToUtf8(title) << "\" "
+                  << qplat::ToUtf8(text);
     EndDialog(front, 0);
 }
 
@@ -198,7 +199,7 @@ protected:
     }
     void WriteLanguage(const char* file, const char* name, const std::string& lines)
     {
-        root.WriteFile(u"\\SDMMC\\Autorun\\Language\\" + std::u16string(file, file + std::char_traits<char>::length(file)),
+        root.WriteFile(u"\\SDMMC\\Autorun\\Language\\" + qplat::FromUtf8(file),
                        std::string("[Texts]\r\n10000=") + name + "\r\n" + lines);
     }
     void UseLanguage(const char* file)
