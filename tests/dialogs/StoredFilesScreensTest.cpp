@@ -447,7 +447,9 @@ class StoredFilesScreen : public StoredFilesScreens, public testing::WithParamIn
 // One act on one card a case, so that a crash names its case.
 TEST_P(StoredFilesScreen, NoEntryTheScreenNeverShowedIsLostAndTheCardsStateIsTold)
 {
-    const auto [index, card] = GetParam();
+    // Not a structured binding: clang 14 cannot capture one in a lambda.
+    const size_t index = std::get<0>(GetParam());
+    const Card card = std::get<1>(GetParam());
     // Named here: the acts' steps refer to them.
     const auto types = Records<WheelTypeRecord>(cards[kAsRead][kWheelTypePath]);
     const auto sets = Records<DopuskQavRecord>(cards[kAsRead][kDopuskQavPath]);
