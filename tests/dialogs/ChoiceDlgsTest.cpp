@@ -70,7 +70,8 @@ protected:
 
 TEST_F(ChoiceScreens, UnitsOpenOnInchesOnlyForTwo)
 {
-    for (const auto& [stored, radio] : std::vector<std::pair<BYTE, int>>{{1, 1}, {2, 2}, {0, 1}, {5, 1}, {0x102 & 0xFF, 2}})
+    for (const auto& [stored, radio] :
+         std::vector<std::pair<BYTE, int>>{{1, 1}, {2, 2}, {0, 1}, {5, 1}, {0x102 & 0xFF, 2}})
         EXPECT_EQ(OpensWith<CUnitsDlg>(Params(1, stored)), radio) << int(stored);
 }
 

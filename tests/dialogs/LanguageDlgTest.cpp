@@ -232,8 +232,12 @@ TEST_F(LanguageScreen, ApplyWithoutASelectionOrWithoutAWritableIniSaysSo)
         std::u16string notice;
         int box = -1;
         Run({[&, fault = fault](HWND dlg) { fault(true), Choose(u"Русский")(dlg); },
-             [&, fault = fault](HWND b) { fault(false), box = Dlg::Current()->m_messageBox.m_type, Answer(true, &notice)(b); }, Close()});
-        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(notice, Text(told)), FIELD_IS(box, told == 50141 ? MESSAGE_FAILURE : MESSAGE_WARNING),
+             [&, fault = fault](HWND b) {
+                 fault(false), box = Dlg::Current()->m_messageBox.m_type, Answer(true, &notice)(b);
+             },
+             Close()});
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(notice, Text(told)),
+                                     FIELD_IS(box, told == 50141 ? MESSAGE_FAILURE : MESSAGE_WARNING),
                                      FIELD_IS(root.ReadFile(kIniPath) == ini, told == 50141)));
     }
 }

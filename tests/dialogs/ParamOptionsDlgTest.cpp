@@ -134,7 +134,8 @@ TEST_F(ParamOptions, AStoredByteChecksOnlyARadioOfItsOwnGroup)
         EXPECT_EQ(CheckedFor(p), c.checked) << c.what;
     }
     // The step count: 6 and 3 check their radios, anything else n = 1.
-    for (const auto& [steps, radio] : std::vector<std::pair<BYTE, int>>{{1, 456}, {3, 457}, {6, 458}, {2, 456}, {0, 456}}) {
+    for (const auto& [steps, radio] :
+         std::vector<std::pair<BYTE, int>>{{1, 456}, {3, 457}, {6, 458}, {2, 456}, {0, 456}}) {
         ParamBlock p = Device(3, 1);
         p.gaugeSteps = steps;
         EXPECT_EQ(CheckedFor(p), std::vector<int>{radio}) << int(steps);
@@ -330,7 +331,8 @@ TEST_F(ParamOptions, OnATypesValuesOnlyWhatTheTypeKeepsIsOffered)
                        PostCommand(dlg, Dlg::kOkId);
                    }});
             EXPECT_TRUE(RunScreen<Dlg>(nullptr, owner, &values));
-            EXPECT_EQ(shown, device == 1 ? std::vector<int>(std::begin(offered), std::end(offered)) : std::vector<int>{});
+            EXPECT_EQ(shown,
+                      device == 1 ? std::vector<int>(std::begin(offered), std::end(offered)) : std::vector<int>{});
             EXPECT_EQ(hidden, std::vector<int>{});
             EXPECT_TRUE(sentence || device != 3) << "the step gauge says its steps are not kept";
             EXPECT_EQ(Bytes(values), Bytes(Device(device, 1))) << "OK without a tap changes nothing";

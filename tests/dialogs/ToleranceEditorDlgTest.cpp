@@ -648,7 +648,8 @@ TEST_F(ToleranceEditor, MakeCurrentThatCannotSaveMovesNoMark)
              },
              Close()});
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(message, Text(text)),
-                                     FIELD_IS(marks, (std::vector<std::u16string>{u"", u"\u2022"})), FIELD_IS(current, 1)));
+                                     FIELD_IS(marks, (std::vector<std::u16string>{u"", u"\u2022"})),
+                                     FIELD_IS(current, 1)));
         EXPECT_EQ(root.ReadFile(kParamPath), before);
     }
 }

@@ -220,8 +220,9 @@ TEST_F(TypeCatalog, ACatalogueThatCannotBeReadIsToldAtOpen)
     WriteParams(Wheel(1, WheelType(u"A", 1000)));
     const fs::path file = root.Host(kWheelTypePath), outside = root.Beside("-outside");
     const std::string many((CWheelTypeList::kMaxRecords + 1) * sizeof(WheelTypeRecord), '\1');
-    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); }, [&] { ::mkfifo(file.c_str(), 0644); },
-                                          [&] { fs::create_directory(file); }, [&] { root.WriteFile(kWheelTypePath, many); }};
+    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); },
+                                          [&] { ::mkfifo(file.c_str(), 0644); }, [&] { fs::create_directory(file); },
+                                          [&] { root.WriteFile(kWheelTypePath, many); }};
     for (size_t i = 0; i < std::size(puts); ++i) {
         fs::remove_all(file);
         puts[i]();
@@ -338,13 +339,15 @@ TEST_F(TypeCatalog, DeletingMovesTheLaterRowsUpAndRefusesTheCurrentType)
              Select(2), Command(Catalog::kDeleteId), Answer(true, &question),
              [&](HWND dlg) {
                  names = Column(List(dlg), 0);
-                 selected = static_cast<int>(SendMessageW(List(dlg), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+                 selected =
+                     static_cast<int>(SendMessageW(List(dlg), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
              },
              Close()});
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(refused, Text(50049)), FIELD_IS(question, Text(50048)),
                                      FIELD_IS(names, (std::vector<std::u16string>{u"T0", u"T1", u"T3", u"T4"})),
                                      FIELD_IS(selected, 0)));
-        EXPECT_EQ(root.ReadFile(kWheelTypePath), Bytes(std::vector<WheelTypeRecord>{types[0], types[1], types[3], types[4]}));
+        EXPECT_EQ(root.ReadFile(kWheelTypePath),
+                  Bytes(std::vector<WheelTypeRecord>{types[0], types[1], types[3], types[4]}));
         EXPECT_EQ(root.ReadFile(kParamPath), params) << "unit system " << int(unit);
     }
 }
@@ -416,7 +419,8 @@ TEST_F(TypeCatalog, NewTakesTheSettingsScreensValuesAndLeavesTheSettingsFileAsIt
         // the screens left them, with "L16" not carried.
         WheelTypeRecord expected{};
         CopyName(expected.name, u"Wheel B");  // no reference profiles, schemes or sets on this card: no names
-        for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) expected.dimensions[k] = k == DIM_L16 ? 0 : before.dimensions[k];
+        for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k)
+            expected.dimensions[k] = k == DIM_L16 ? 0 : before.dimensions[k];
         expected.dimensions[DIM_L1] = 123456;
         expected.option1 = before.option1;
         expected.option2 = 4;
@@ -489,7 +493,8 @@ TEST_F(TypeCatalog, ClosingTheEditorWritesNoCatalogueAndTheSettingsComeBack)
         return qplat::FailFileReadsAfter(0), done;
     };
     std::u16string told;
-    Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId), [](HWND) { qplat::FailFileReadsAfter(-1); },
+    Run({Select(0), Command(Catalog::kEditId), Command(Item::kDimensionsId),
+         [](HWND) { qplat::FailFileReadsAfter(-1); },
          [&](HWND front) { told = GetDlgItem(front, kBoxText) ? WindowText(GetDlgItem(front, kBoxText)) : u""; },
          Command(Item::kBackId), Close()});
     EXPECT_EQ(told, u"");
@@ -699,7 +704,8 @@ TEST_F(TypeCatalog, SnapshotsOfTheCatalogueAndTheEditor)
              ClientToScreen(dlg, &o);
              for (int y = 70; y < 90 && labelInk == 0xFFFFFF; ++y)
                  for (int x = 10; x < 60 && labelInk == 0xFFFFFF; ++x)
-                     if (qplat::ScreenPixel(o.x + x, o.y + y) != 0xFFFFFFu) labelInk = qplat::ScreenPixel(o.x + x, o.y + y);
+                     if (qplat::ScreenPixel(o.x + x, o.y + y) != 0xFFFFFFu)
+                         labelInk = qplat::ScreenPixel(o.x + x, o.y + y);
              PostCommand(dlg, Item::kBackId);
          },
          Close()});

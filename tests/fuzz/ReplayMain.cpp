@@ -32,7 +32,10 @@ int main(int argc, char** argv)
             std::vector<uint8_t> bytes(len);
             const int mode = round % 4;
             for (auto& b : bytes)
-                b = mode == 0 ? uint8_t(rng()) : mode == 1 ? uint8_t(0xFF) : mode == 2 ? uint8_t(rng() % 3) : uint8_t(rng() & 0x7F);
+                b = mode == 0   ? uint8_t(rng())
+                    : mode == 1 ? uint8_t(0xFF)
+                    : mode == 2 ? uint8_t(rng() % 3)
+                                : uint8_t(rng() & 0x7F);
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
             ++runs;
         }

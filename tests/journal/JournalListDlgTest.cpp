@@ -272,7 +272,8 @@ TEST_F(JournalManager, DeletingNeedsASelectionSparesTheCurrentJournalAndAsksFirs
                      note(true),                                        // held back
                      SelectAnd(2, Manager::kDeleteId), note(true),      // "c": yes
                      [&](HWND d) {
-                         std::filesystem::last_write_time(f, std::filesystem::last_write_time(f) + std::chrono::seconds(1));
+                         std::filesystem::last_write_time(
+                             f, std::filesystem::last_write_time(f) + std::chrono::seconds(1));
                          SelectAnd(4, Manager::kDeleteId)(d);           // "f": yes,
                      },
                      note(true), note(true),                            // changed

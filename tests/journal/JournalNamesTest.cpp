@@ -12,7 +12,10 @@ namespace {
 
 class JournalNaming : public JournalScreenTest {
 protected:
-    void Touch(const std::u16string& file, const std::string& bytes = "") { root.WriteFile(kJournalFolder + file, bytes); }
+    void Touch(const std::u16string& file, const std::string& bytes = "")
+    {
+        root.WriteFile(kJournalFolder + file, bytes);
+    }
 };
 
 TEST_F(JournalNaming, TheDefaultNameCountsOnFromTheJournalsOfTheDay)

@@ -36,7 +36,10 @@ protected:
     {
         return WheelRecord({u"01/12/26", u"Car A", u"100", u"1", u"0", wheel}, thinning, profile);
     }
-    std::string ReferenceFile(const std::u16string& name) { return root.ReadFile(kProgramFolder + u"Refer\\" + name + u".ref"); }
+    std::string ReferenceFile(const std::u16string& name)
+    {
+        return root.ReadFile(kProgramFolder + u"Refer\\" + name + u".ref");
+    }
 };
 
 TEST_F(RecordView, ARecordIdenticalToItsReferenceShowsAFlatDeviation)
@@ -167,8 +170,8 @@ TEST_F(RecordView, ListAndRecordModeShowOnlyTheirOwnButtons)
         return ControlsThat(d,
                             {{View::kSaveReferId, "save reference"}, {View::kDeleteId, "delete"},
                              {View::kFilterId, "filter"}, {View::kFilterResetId, "filter reset"},
-                             {View::kZoomInId, "zoom in"}, {View::kViewId, "view"}, {View::kRecordListId, "record list"},
-                             {View::kChartId, "chart"}},
+                             {View::kZoomInId, "zoom in"}, {View::kViewId, "view"},
+                             {View::kRecordListId, "record list"}, {View::kChartId, "chart"}},
                             IsWindowVisible);
     };
     std::vector<std::string> list, record;

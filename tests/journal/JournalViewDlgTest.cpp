@@ -125,7 +125,8 @@ TEST_F(JournalView, OpeningShowsRowZeroWithItsResultsAndEveryRecordCounted)
     EXPECT_EQ(resultRows, 3);
     EXPECT_EQ(sh, u"27.97");
     EXPECT_EQ(shReference, u"27.97");
-    EXPECT_EQ(enabled, (std::vector<std::string>{"mode", "delete", "filter", "save reference"})) << "no filter to reset";
+    EXPECT_EQ(enabled, (std::vector<std::string>{"mode", "delete", "filter", "save reference"}))
+        << "no filter to reset";
 }
 
 // A reference the card does not hold, or none named: the reference column
@@ -237,7 +238,8 @@ TEST_F(JournalView, ADeletionNeedsASelectionAndAYes)
                      },
                      Answer(true, &notice),
                      [](HWND d) {
-                         EXPECT_EQ(SendMessageW(RecordList(d), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
+                         EXPECT_EQ(SendMessageW(RecordList(d), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED),
+                                   0);
                          SelectNone(RecordList(d));
                          PostCommand(d, View::kModeId);
                      },
@@ -325,18 +327,20 @@ TEST_F(JournalView, ARewriteThatFailsKeepsTheRecordListedAndSaysSo)
 {
     WriteParams(WheelParams(u"J1"));
     struct Fault { std::function<void(bool)> fault; int told, box, rows; };
-    const Fault faults[] = {{[](bool on) { qplat::FailFileWritesAfter(on ? 0 : -1); }, SCREEN_SAVE_FAILED, MESSAGE_FAILURE, 3},
-                            {&qplat::WriteProtectCard, 50141, MESSAGE_FAILURE, 3},
-                            {[](bool on) { qplat::FailFileSyncsAfter(on ? 1 : -1, 1); }, SCREEN_NOT_CONFIRMED, MESSAGE_WARNING, 2}};
+    const Fault faults[] = {
+        {[](bool on) { qplat::FailFileWritesAfter(on ? 0 : -1); }, SCREEN_SAVE_FAILED, MESSAGE_FAILURE, 3},
+        {&qplat::WriteProtectCard, 50141, MESSAGE_FAILURE, 3},
+        {[](bool on) { qplat::FailFileSyncsAfter(on ? 1 : -1, 1); }, SCREEN_NOT_CONFIRMED, MESSAGE_WARNING, 2}};
     for (const Fault& f : faults) {
         WriteJournal(u"J1", ThreeWheels());
         const std::string before = root.ReadFile(JournalPath(u"J1"));
         std::u16string failure;
         int rowsAfter = 0, box = -1;
-        EXPECT_TRUE(Run({[](HWND d) { TapCell(RecordList(d), 1, 0), PostCommand(d, View::kDeleteId); },
-                         [&](HWND b) { f.fault(true), PostCommand(b, kBoxFirst); },
-                         [&](HWND b) { f.fault(false), box = View::Current()->m_messageBox.m_type, Answer(true, &failure)(b); },
-                         AndClose([&](HWND d) { rowsAfter = RowCount(RecordList(d)); })}));
+        EXPECT_TRUE(
+            Run({[](HWND d) { TapCell(RecordList(d), 1, 0), PostCommand(d, View::kDeleteId); },
+                 [&](HWND b) { f.fault(true), PostCommand(b, kBoxFirst); },
+                 [&](HWND b) { f.fault(false), box = View::Current()->m_messageBox.m_type, Answer(true, &failure)(b); },
+                 AndClose([&](HWND d) { rowsAfter = RowCount(RecordList(d)); })}));
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(failure, Text(f.told)), FIELD_IS(box, f.box), FIELD_IS(rowsAfter, f.rows),
                                      FIELD_IS(screen->RecordCount(), f.rows), FIELD_IS(screen->RowRecord(1), 1u),
                                      FIELD_IS(root.ReadFile(JournalPath(u"J1")) == before, f.rows == 3))) << f.told;

@@ -90,11 +90,10 @@ TEST(DiscCrop, LimitFloorAndShiftToTheFirstX)
         std::vector<ProfilePoint> p = {{0, 100}, {1000, 9000}, {2000, 7400}, {3000, 7501}, {4000, 7000}, {5000, 9000}};
         DWORD count = 6;
         d.CropToRange(&count, p.data(), 0, limit);
-        // 7501 is not above the limit 7501. Shifted: the first kept point (x
-        // 2000) is at 0; what lies beyond the count is cleared.
+        // The count: 7501 is not above the limit 7501. The shift: the first kept point (x 2000) is at 0; what
+        // lies beyond the count is cleared.
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(count, limit == 7501 ? 3u : 1u), FIELD_IS(p[0].x, 0),
                                      FIELD_IS(p[0].z, 7400), FIELD_IS(p[count].x, 0), FIELD_IS(p[count].z, 0)))
-
             << "limit " << limit;
     }
 }
@@ -257,8 +256,9 @@ TEST(DiscFilters, SlidingWindowsGiveTheWindowByWindowResults)
         const int n = trial < 4 ? trial : static_cast<int>(1 + draw(trial % 10 == 0 ? kMaxProfilePoints : 400));
         const int spread = trial % 3 == 0 ? 4 : (trial % 3 == 1 ? 5000 : 0);
         for (int i = 0; i < n; ++i) {
-            LONG z = spread ? static_cast<LONG>(draw(static_cast<uint32_t>(spread))) - spread / 2
-                            : (draw(2) ? INT32_MAX - static_cast<LONG>(draw(3)) : INT32_MIN + static_cast<LONG>(draw(3)));
+            LONG z = spread
+                         ? static_cast<LONG>(draw(static_cast<uint32_t>(spread))) - spread / 2
+                         : (draw(2) ? INT32_MAX - static_cast<LONG>(draw(3)) : INT32_MIN + static_cast<LONG>(draw(3)));
             fast->p[i] = slow->p[i] = {i * 50, z};
         }
         const int window = trial % 5 == 0 ? 31 : static_cast<int>(1 + draw(64));
@@ -273,13 +273,15 @@ TEST(DiscFilters, SlidingWindowsGiveTheWindowByWindowResults)
         wheel.Smooth(static_cast<BYTE>(smoothWindow), static_cast<DWORD>(n), fast->p);
         SmoothByEveryWindow(smoothWindow, n, signal->p);
         for (int i = 0; i < n; ++i)
-            ASSERT_EQ(signal->p[i].z, fast->p[i].z) << "trial " << trial << ", smoothing " << smoothWindow << ", point " << i;
+            ASSERT_EQ(signal->p[i].z, fast->p[i].z)
+                << "trial " << trial << ", smoothing " << smoothWindow << ", point " << i;
 
         const int slopeWindow = trial % 4 == 0 ? 16 : static_cast<int>(draw(40));
         disc.SlopeSignal(static_cast<DWORD>(n), slow->p, signal->p, slopeWindow);
         SlopeByEveryWindow(n, slow->p, expected->p, slopeWindow);
         for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(expected->p[i].z, signal->p[i].z) << "trial " << trial << ", window " << slopeWindow << ", point " << i;
+            ASSERT_EQ(expected->p[i].z, signal->p[i].z)
+                << "trial " << trial << ", window " << slopeWindow << ", point " << i;
             ASSERT_EQ(expected->p[i].x, signal->p[i].x);
         }
     }

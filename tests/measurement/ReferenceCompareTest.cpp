@@ -131,7 +131,8 @@ TEST(WearZones, RunToTheLastSampleEndsThere)
 TEST(PrepareReference, RebuildsAndEvaluatesAStoredProfile)
 {
     CWheelCalc c;
-    auto run = calctest::RunWheel(profilegen::S1002Profile(), profilegen::DefaultWheelHead(), calctest::S1002Settings());
+    auto run =
+        calctest::RunWheel(profilegen::S1002Profile(), profilegen::DefaultWheelHead(), calctest::S1002Settings());
     const calctest::WheelRun* w = run.get();
     // Stored as heights at a 49.5 um step code from the first x.
     std::vector<LONG> stored(kMaxProfilePoints, 0);

@@ -185,8 +185,9 @@ TEST_F(DeviceRootTest, NamesMatchWithoutCaseAndStayInsideTheRoot)
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\ЖУРНАЛ.DB"));
 
     // ".." and the platform's own folder are out of reach.
-    EXPECT_TRUE(FailedWith(Open(u"\\SDMMC\\..\\..\\etc\\passwd", GENERIC_READ, kShareRW, OPEN_EXISTING) == INVALID_HANDLE_VALUE,
-                           ERROR_INVALID_NAME));
+    EXPECT_TRUE(
+        FailedWith(Open(u"\\SDMMC\\..\\..\\etc\\passwd", GENERIC_READ, kShareRW, OPEN_EXISTING) == INVALID_HANDLE_VALUE,
+                   ERROR_INVALID_NAME));
     EXPECT_EQ("", qplat::HostPath(u"\\..\\x"));
     ASSERT_FALSE(qplat::PlatformFolder().empty());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\.qav5-platform"));
@@ -280,7 +281,10 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
     }
     // Another file put in a name's place between the look and the open (a PC's rename over it) is neither
     // written nor cut; nor is a link put there followed out of the root, where a missing file would be made.
-    const auto otherIn = [&] { { std::ofstream(swap / "other") << "the PC's"; } fs::rename(swap / "other", swap / "looked.qav"); };
+    const auto otherIn = [&] {
+        { std::ofstream(swap / "other") << "the PC's"; }
+        fs::rename(swap / "other", swap / "looked.qav");
+    };
     const auto linkIn = [&] { fs::create_symlink(outside / "made.qav", swap / "new.qav"); };
     struct SwappedOpen { const char* what; std::function<void()> act; std::function<bool()> open; const char* looked; };
     const SwappedOpen opens[] = {
@@ -292,7 +296,8 @@ TEST_F(DeviceRootTest, LinksAreFollowedOnlyWhileTheyStayBelowTheRoot)
         root.WriteFile(u"\\Swap\\looked.qav", "looked at");
         qplat::AtNextCardStep(qplat::CardStep::Open, c.act);
         const bool opened = c.open();
-        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(opened, false), FIELD_IS(root.ReadFile(u"\\Swap\\looked.qav"), c.looked))) << c.what;
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(opened, false), FIELD_IS(root.ReadFile(u"\\Swap\\looked.qav"), c.looked)))
+            << c.what;
         fs::remove(swap / "new.qav");
     }
     EXPECT_EQ("card", root.ReadFile(u"\\Swap\\swapped.qav"));
@@ -316,8 +321,9 @@ TEST_F(DeviceRootTest, ALookTheCardFailsIsNeverTakenForNoFile)
                                             {EMFILE, ERROR_TOO_MANY_OPEN_FILES}, {EACCES, ERROR_ACCESS_DENIED}};
     // The look that fails (the file's own, a folder on the way, the listing that finds another spelling), and
     // the name the calls use.
-    const std::pair<const char*, const char16_t*> places[] = {{"param.qav", u"\\DB\\param.qav"}, {"DB", u"\\DB\\param.qav"},
-        {"DB", u"\\DB\\new.qav"}, {"DB/", u"\\DB\\PARAM.QAV"}, {"DB/", u"\\DB\\new.qav"}};
+    const std::pair<const char*, const char16_t*> places[] = {
+        {"param.qav", u"\\DB\\param.qav"}, {"DB", u"\\DB\\param.qav"}, {"DB", u"\\DB\\new.qav"},
+        {"DB/", u"\\DB\\PARAM.QAV"}, {"DB/", u"\\DB\\new.qav"}};
     for (const auto& [error, told] : faults) {
         for (const auto& [leaf, path] : places) {
             SCOPED_TRACE(testing::Message() << error << " at " << leaf << " for " << qplat::ToUtf8(path));
@@ -339,12 +345,14 @@ TEST_F(DeviceRootTest, ALookTheCardFailsIsNeverTakenForNoFile)
         }
     }
     // The card fails between the lookup's look and the call's own.
-    const std::function<bool()> calls[] = {[] { return GetFileAttributesW(u"\\DB\\param.qav") == INVALID_FILE_ATTRIBUTES; },
-                                           [&] { return FindFirstFileW(u"\\DB\\param.qav", &found) == INVALID_HANDLE_VALUE; },
-                                           [] { return !Opens(u"\\DB\\param.qav", GENERIC_READ, kShareRW, OPEN_EXISTING); }};
+    const std::function<bool()> calls[] = {
+        [] { return GetFileAttributesW(u"\\DB\\param.qav") == INVALID_FILE_ATTRIBUTES; },
+        [&] { return FindFirstFileW(u"\\DB\\param.qav", &found) == INVALID_HANDLE_VALUE; },
+        [] { return !Opens(u"\\DB\\param.qav", GENERIC_READ, kShareRW, OPEN_EXISTING); }};
     for (const auto& call : calls) {
         int looks = 0;
-        qplat::FailCardLooks([&looks](const std::string& p) { return qplat::LooksAt("param.qav", 1)(p) && ++looks == 2 ? EIO : 0; });
+        qplat::FailCardLooks(
+            [&looks](const std::string& p) { return qplat::LooksAt("param.qav", 1)(p) && ++looks == 2 ? EIO : 0; });
         EXPECT_TRUE(FailedWith(call(), ERROR_READ_FAULT)) << looks;
     }
     // "No such file" and "not a folder" stay an absence.
@@ -397,7 +405,8 @@ TEST_F(DeviceRootTest, CopyAndMove)
 
     EXPECT_TRUE(FailedWith(!MoveFileW(u"\\src.txt", u"\\dst.txt"), ERROR_ALREADY_EXISTS));
     EXPECT_TRUE(MoveFileW(u"\\src.txt", u"\\moved.txt"));
-    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(root.Exists(u"\\src.txt"), false), FIELD_IS(root.ReadFile(u"\\moved.txt"), "source")));
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(root.Exists(u"\\src.txt"), false),
+                                 FIELD_IS(root.ReadFile(u"\\moved.txt"), "source")));
     // Changing only the letter case is a rename of the same file.
     EXPECT_TRUE(MoveFileW(u"\\moved.txt", u"\\MOVED.TXT"));
     EXPECT_EQ(std::vector<std::u16string>{u"MOVED.TXT"}, Find(u"\\mov*"));
@@ -641,10 +650,17 @@ TEST_F(DeviceRootTest, ReadOnlyFilesAreKept)
     struct PlatformFile { const char* name; const char* text; DWORD (*change)(); DWORD refusal; };
     const PlatformFile files[] = {
         {"clock.txt", "86400000\n",
-         [] { SYSTEMTIME t{2031, 6, 0, 15, 12, 0, 0, 0}; return SetSystemTime(&t) ? DWORD{NO_ERROR} : GetLastError(); },
+         [] {
+             SYSTEMTIME t{2031, 6, 0, 15, 12, 0, 0, 0};
+             return SetSystemTime(&t) ? DWORD{NO_ERROR} : GetLastError();
+         },
          ERROR_ACCESS_DENIED},
         {"timezone.txt", "not read\n",
-         [] { TIME_ZONE_INFORMATION z{}; z.Bias = -120; return SetTimeZoneInformation(&z) ? DWORD{NO_ERROR} : GetLastError(); },
+         [] {
+             TIME_ZONE_INFORMATION z{};
+             z.Bias = -120;
+             return SetTimeZoneInformation(&z) ? DWORD{NO_ERROR} : GetLastError();
+         },
          ERROR_ACCESS_DENIED},
         {"registry.txt", "QAV5-REGISTRY 1\nEND\n",
          [] {
@@ -693,11 +709,12 @@ TEST_F(DeviceRootTest, AnythingButARegularFileIsRefusedAtOnce)
     struct Way {
         DWORD access, disposition;
     };
-    for (const Way& w : {Way{GENERIC_READ, OPEN_EXISTING}, Way{GENERIC_READ, OPEN_ALWAYS}, Way{GENERIC_WRITE, OPEN_EXISTING},
-                         Way{kRW, OPEN_ALWAYS}, Way{kRW, CREATE_ALWAYS}, Way{GENERIC_WRITE, TRUNCATE_EXISTING}}) {
+    for (const Way& w :
+         {Way{GENERIC_READ, OPEN_EXISTING}, Way{GENERIC_READ, OPEN_ALWAYS}, Way{GENERIC_WRITE, OPEN_EXISTING},
+          Way{kRW, OPEN_ALWAYS}, Way{kRW, CREATE_ALWAYS}, Way{GENERIC_WRITE, TRUNCATE_EXISTING}}) {
         SCOPED_TRACE(testing::Message() << std::hex << w.access << " " << w.disposition);
-        EXPECT_TRUE(
-            FailedWith(Open(u"\\PIPE.qav", w.access, kShareRW, w.disposition) == INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED));
+        EXPECT_TRUE(FailedWith(Open(u"\\PIPE.qav", w.access, kShareRW, w.disposition) == INVALID_HANDLE_VALUE,
+                               ERROR_ACCESS_DENIED));
     }
     for (const char16_t* mode : {u"r", u"rb", u"r+", u"w", u"ab", u"a+"}) {
         FILE* f = _wfopen(u"\\pipe.qav", mode);

@@ -77,7 +77,8 @@ TEST_F(DeviceRootTest, OnlyAResetRunsTheShutDownHooksBeforeTheHandler)
     SetSystemPowerState(nullptr, POWER_STATE_SUSPEND, 0);
     EXPECT_EQ((std::vector<std::string>{"handler 2097152"}), order);
 
-    EXPECT_EQ((std::vector<DWORD>{POWER_STATE_OFF, POWER_STATE_RESET, POWER_STATE_SUSPEND}), qplat::PowerStateRequests());
+    EXPECT_EQ((std::vector<DWORD>{POWER_STATE_OFF, POWER_STATE_RESET, POWER_STATE_SUSPEND}),
+              qplat::PowerStateRequests());
     qplat::ClearShutdownHooks();
 }
 

@@ -64,7 +64,8 @@ TEST_F(DeviceRootTest, RegistryValuesAndQuerySizes)
     // A short buffer: more data, the size needed, nothing promised in the buffer.
     WCHAR small[3];
     size = sizeof small;
-    EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExW(again, u"Folder", nullptr, &type, reinterpret_cast<BYTE*>(small), &size));
+    EXPECT_EQ(ERROR_MORE_DATA,
+              RegQueryValueExW(again, u"Folder", nullptr, &type, reinterpret_cast<BYTE*>(small), &size));
     EXPECT_EQ(12u, size);
     WCHAR text[64] = {};
     size = sizeof text;
@@ -89,7 +90,8 @@ TEST_F(DeviceRootTest, RegistryValuesAndQuerySizes)
     // Overwrite with another type, then delete.
     ASSERT_EQ(ERROR_SUCCESS, SetDword(again, u"FOLDER", 7));
     size = sizeof value;
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(again, u"Folder", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryValueExW(again, u"Folder", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size));
     EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
     EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueW(again, u"folder"));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueW(again, u"folder"));
@@ -153,7 +155,8 @@ TEST_F(DeviceRootTest, RegistryPersistsAcrossReload)
     ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"folder", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(text, u"Карта \\ [x] = y/z\n\t"), FIELD_IS(size, 2u * 19 + 2)));
     size = sizeof text;
-    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, u"NoTerminator", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryValueExW(key, u"NoTerminator", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
     EXPECT_EQ(6u, size);
     DWORD value = 0;
     size = sizeof value;
@@ -208,8 +211,8 @@ TEST_F(DeviceRootTest, DamagedRegistryFileIsSetAsideAndWhatParsesIsKept)
     EXPECT_NE(std::string::npos, rewritten.find("END"));
 
     // Pure garbage, binary zeros and over-long lines never crash.
-    std::string garbage = "\x01\x02[HKLM/\xff\xfe]\nA=dword:zz\n[nope]\n=hex99999999999:0\n\\u12" + std::string(3, '\0') +
-                          std::string(100000, 'x') + "\n[HKLM/ok]\nV=sz:\\u00\nW=sz:fine\n";
+    std::string garbage = "\x01\x02[HKLM/\xff\xfe]\nA=dword:zz\n[nope]\n=hex99999999999:0\n\\u12" +
+                          std::string(3, '\0') + std::string(100000, 'x') + "\n[HKLM/ok]\nV=sz:\\u00\nW=sz:fine\n";
     std::ofstream(RegistryFile(), std::ios::binary | std::ios::trunc) << garbage;
     root.Reload();
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"ok", 0, KEY_READ, &key));
@@ -233,7 +236,8 @@ TEST_F(DeviceRootTest, DamagedRegistryFileIsSetAsideAndWhatParsesIsKept)
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Keep", 0, KEY_READ, &key));
     std::string said = testing::internal::GetCapturedStderr();
     qplat::FailFileReadsAfter(-1);
-    EXPECT_NE(std::string::npos, said.find(RegistryFile() + ": cannot be read: kept aside as registry.txt.bad")) << said;
+    EXPECT_NE(std::string::npos, said.find(RegistryFile() + ": cannot be read: kept aside as registry.txt.bad"))
+        << said;
     EXPECT_EQ(good, qtest::ReadHostFile(RegistryFile() + ".bad"));
     key = Create(HKEY_LOCAL_MACHINE, u"Later");
     EXPECT_EQ(ERROR_SUCCESS, SetDword(key, u"C", 3));

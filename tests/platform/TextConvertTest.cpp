@@ -42,14 +42,14 @@ TEST(TextConvert, LoneSurrogatesBecomeReplacementCharacters)
 TEST(TextConvert, InvalidUtf8BecomesReplacementCharacters)
 {
     const std::u16string r(1, char16_t(0xFFFD));
-    // Overlong forms, an encoded surrogate and a code above U+10FFFF: one
-    // replacement a byte. A sequence cut short is one replacement; the byte
-    // that broke it is read again. A Windows-1251 file read as UTF-8 does not
-    // crash and keeps the ASCII.
     const std::pair<const char*, std::u16string> cases[] = {
+        // Stray bytes, overlong forms, an encoded surrogate and codes above U+10FFFF: one replacement a byte.
         {"\x80", r}, {"\xFF", r}, {"\xC0\xAF", r + r}, {"\xE0\x80\xAF", r + r + r}, {"\xED\xA0\x80", r + r + r},
-        {"\xF4\x90\x80\x80", r + r + r + r}, {"\xF5\x80", r + r}, {"\xE2\x82" "A", r + u"A"}, {"\xF0\x9F\x9A", r},
-        {"\xD0", r}, {"\xD0\xD0\x81", r + u"Ё"}, {"\xCA\xEE\xEB 12", r + r + r + u" 12"}};
+        {"\xF4\x90\x80\x80", r + r + r + r}, {"\xF5\x80", r + r},
+        // A sequence cut short is one replacement; the byte that broke it is read again.
+        {"\xE2\x82" "A", r + u"A"}, {"\xF0\x9F\x9A", r}, {"\xD0", r}, {"\xD0\xD0\x81", r + u"Ё"},
+        // A Windows-1251 file read as UTF-8 does not crash and keeps the ASCII.
+        {"\xCA\xEE\xEB 12", r + r + r + u" 12"}};
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(qplat::FromUtf8(bytes), text) << testing::PrintToString(bytes);
 }
@@ -64,8 +64,8 @@ TEST(TextConvert, CodePageCoversAllOfItsCyrillic)
     // The whole Russian alphabet sits at 0xC0..0xFF, with Ё/ё apart.
     for (unsigned b = 0xC0; b <= 0xFF; ++b)
         EXPECT_EQ(qplat::FromCodePageChar(static_cast<unsigned char>(b)), 0x0410 + (b - 0xC0));
-    for (const auto& [b, c] : {std::pair<unsigned char, WCHAR>{0xA8, u'Ё'}, {0xB8, u'ё'}, {0xB9, u'№'}, {0x88, u'€'},
-                               {0xA5, u'Ґ'}})
+    for (const auto& [b, c] :
+         {std::pair<unsigned char, WCHAR>{0xA8, u'Ё'}, {0xB8, u'ё'}, {0xB9, u'№'}, {0x88, u'€'}, {0xA5, u'Ґ'}})
         EXPECT_EQ(qplat::FromCodePageChar(b), c) << std::hex << static_cast<unsigned>(b);
 
     // Every Cyrillic character the code page holds survives the round trip.

@@ -63,7 +63,9 @@ TEST(TextFormat, NegativeNumbersInHexAreThe32BitPattern)
     EXPECT_EQ(swprintf(out, 32, u"%08X", -255), 8);
     EXPECT_EQ(std::u16string(out), u"FFFFFF01");
     // %lx reads the handheld's 32-bit LONG, whatever the host's long is.
-    EXPECT_EQ(swprintf(out, 32, u"%lx %ld %lu", static_cast<LONG>(-2), static_cast<LONG>(-2), static_cast<ULONG>(0xFFFFFFFFu)), 22);
+    EXPECT_EQ(swprintf(out, 32, u"%lx %ld %lu", static_cast<LONG>(-2), static_cast<LONG>(-2),
+                       static_cast<ULONG>(0xFFFFFFFFu)),
+              22);
     EXPECT_EQ(std::u16string(out), u"fffffffe -2 4294967295");
 }
 
@@ -73,7 +75,8 @@ TEST(TextFormat, FloatsMatchC)
                              -180.0, 25400.0 / 25400.0, 1e300, 5e-324, 9.9999999, 0.05, 0.15, 0.25, 0.35,
                              DBL_MAX, 1234567.0};
     for (double v : values) {
-        ExpectLikeC("%f|%.0f|%.1f|%.2f|%.3f|%.4f|%10.2f|%-10.2f|%010.2f|%+.2f|% .2f|%#.0f", v, v, v, v, v, v, v, v, v, v, v, v);
+        ExpectLikeC("%f|%.0f|%.1f|%.2f|%.3f|%.4f|%10.2f|%-10.2f|%010.2f|%+.2f|% .2f|%#.0f",
+                    v, v, v, v, v, v, v, v, v, v, v, v);
         ExpectLikeC("%e|%.0e|%.3e|%E|%12.4e|%#.0e|%+e", v, v, v, v, v, v, v);
         ExpectLikeC("%g|%.0g|%.1g|%.3g|%.10g|%G|%#g|%#.3g|%10g|%-10g|%010g", v, v, v, v, v, v, v, v, v, v, v);
         ExpectLikeC("%a|%.2a|%A", v, v, v);
@@ -85,15 +88,15 @@ TEST(TextFormat, FloatsMatchC)
 
 TEST(TextFormat, RoundingOfHalfwayAndNearHalfwayValues)
 {
-    // The decimal expansion decides, not the decimal text in the source:
-    // 2.675 is stored as 2.67499999..., 0.125 is exact and rounds to even.
-    // Then a length in micrometres shown in millimetres (33.125 an exact tie,
-    // to even; 33.135 stored as 33.13499999...) and in inches.
     const std::tuple<const char16_t*, double, const char16_t*> cases[] = {
+        // The decimal expansion decides, not the decimal text in the source: 2.675 is stored as 2.67499999...,
+        // 0.125 is exact and rounds to even.
         {u"%.2f", 2.675, u"2.67"}, {u"%.2f", 0.125, u"0.12"}, {u"%.2f", 0.375, u"0.38"}, {u"%.0f", 0.5, u"0"},
         {u"%.0f", 1.5, u"2"}, {u"%.3f", 1.0005, u"1.000"}, {u"%.2f", 9.999, u"10.00"}, {u"%.2f", -0.001, u"-0.00"},
-        {u"%.2f", 33125 / 1000.0, u"33.12"}, {u"%.2f", 33135 / 1000.0, u"33.13"}, {u"%.3f", 25400 / 25400.0, u"1.000"},
-        {u"%.2f", static_cast<double>(33126.0f / 1000.0f), u"33.13"}};
+        // A length in micrometres shown in millimetres: 33.125 an exact tie, to even; 33.135 stored as 33.13499999...
+        {u"%.2f", 33125 / 1000.0, u"33.12"}, {u"%.2f", 33135 / 1000.0, u"33.13"},
+        // 25400 micrometres shown in inches, and a length worked out in float.
+        {u"%.3f", 25400 / 25400.0, u"1.000"}, {u"%.2f", static_cast<double>(33126.0f / 1000.0f), u"33.13"}};
     for (const auto& [format, value, shown] : cases)
         EXPECT_EQ(qplat::Format(format, value), shown) << std::setprecision(17) << value;
 }

@@ -70,7 +70,8 @@ TEST(TextString, ComparesOrderByCodeUnit)
     EXPECT_EQ(wcscmp(nullptr, u""), 0);
     EXPECT_LT(wcscmp(nullptr, u"a"), 0);
 
-    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(_wcsicmp(u"Колесо", u"КОЛЕСО"), 0), FIELD_IS(_wcsicmp(u"ёлка", u"ЁЛКА"), 0),
+    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(_wcsicmp(u"Колесо", u"КОЛЕСО"), 0),
+                                 FIELD_IS(_wcsicmp(u"ёлка", u"ЁЛКА"), 0),
                                  FIELD_IS(_wcsicmp(u"ÉTÉ", u"été"), 0)));
     EXPECT_EQ(_wcsicmp(u"\u0141\u00F3d\u017A", u"\u0142\u00D3D\u0179"), 0);  // Łódź
     EXPECT_NE(_wcsicmp(u"abc", u"abd"), 0);
@@ -93,8 +94,9 @@ TEST(TextString, CaseMappingOfCyrillicAndLatin)
     // Each letter and its capital; ß has no single-character capital, and
     // signs, ĸ and letters outside the covered blocks stay as they are.
     const std::pair<WCHAR, WCHAR> cases[] = {
-        {u'ё', u'Ё'}, {u'ґ', u'Ґ'}, {u'ӏ', u'Ӏ'}, {u'ӂ', u'Ӂ'}, {u'ӿ', u'Ӿ'}, {u'ÿ', u'Ÿ'}, {u'ß', u'ß'}, {u'÷', u'÷'},
-        {u'×', u'×'}, {u'ĺ', u'Ĺ'}, {u'ž', u'Ž'}, {u'ŋ', u'Ŋ'}, {u'ĸ', u'ĸ'}, {u'α', u'α'}, {u'中', u'中'},
+        {u'ё', u'Ё'}, {u'ґ', u'Ґ'}, {u'ӏ', u'Ӏ'}, {u'ӂ', u'Ӂ'}, {u'ӿ', u'Ӿ'},
+        {u'ÿ', u'Ÿ'}, {u'ß', u'ß'}, {u'÷', u'÷'}, {u'×', u'×'}, {u'ĺ', u'Ĺ'},
+        {u'ž', u'Ž'}, {u'ŋ', u'Ŋ'}, {u'ĸ', u'ĸ'}, {u'α', u'α'}, {u'中', u'中'},
     };
     for (const auto& [lower, upper] : cases) {
         EXPECT_EQ(towupper(lower), upper) << std::hex << static_cast<unsigned>(lower);

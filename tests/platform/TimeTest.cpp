@@ -26,7 +26,8 @@ long long Ms(const SYSTEMTIME& t)
 {
     FILETIME ft;
     EXPECT_TRUE(SystemTimeToFileTime(&t, &ft));
-    return static_cast<long long>((static_cast<unsigned long long>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) / 10000);
+    return static_cast<long long>((static_cast<unsigned long long>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) /
+                                  10000);
 }
 
 // The `nth` `dayOfWeek` of the month (5: the last) at `hour`.

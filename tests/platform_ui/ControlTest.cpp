@@ -151,7 +151,8 @@ int CALLBACK CompareColumn0(LPARAM a, LPARAM b, LPARAM descending)
         LVFINDINFOW f{};
         f.flags = LVFI_PARAM;
         f.lParam = p;
-        int i = static_cast<int>(SendMessageW(g_sortList, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&f)));
+        int i = static_cast<int>(
+            SendMessageW(g_sortList, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&f)));
         return Cell(g_sortList, i, 0);
     };
     std::u16string ta = text(a), tb = text(b);
@@ -392,7 +393,8 @@ TEST_F(Controls, ListViewCustomDrawColoursEachSubItem)
     EXPECT_EQ(qplat::ScreenPixel(r.left + 50, (r.top + r.bottom) / 2), RGB(255, 255, 255));
     RECT r0 = RowRect(l, 0);
     EXPECT_EQ(qplat::ScreenPixel(r0.left + 150, (r0.top + r0.bottom) / 2), RGB(255, 255, 255));
-    EXPECT_NE(std::find(stages.begin(), stages.end(), static_cast<DWORD>(CDDS_ITEMPREPAINT | CDDS_SUBITEM)), stages.end());
+    EXPECT_NE(std::find(stages.begin(), stages.end(), static_cast<DWORD>(CDDS_ITEMPREPAINT | CDDS_SUBITEM)),
+              stages.end());
     // A selected row shows the selection over the custom colours.
     LVITEMW st{};
     st.state = st.stateMask = LVIS_SELECTED;
@@ -633,7 +635,8 @@ TEST_F(Controls, ScrollBarReportsStylusCodesToItsParent)
             EXPECT_EQ(reinterpret_cast<HWND>(n.lParam), bar);
             codes.push_back(LOWORD(n.wParam));
         }
-    std::vector<WORD> want{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEUP, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL, SB_LINEUP, SB_ENDSCROLL};
+    std::vector<WORD> want{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEUP, SB_ENDSCROLL,
+                           SB_PAGEDOWN, SB_ENDSCROLL, SB_LINEUP, SB_ENDSCROLL};
     EXPECT_EQ(codes, want);
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 50) << "the parent moves the bar, not the stylus";
     // Dragging the thumb to the far right tracks and then sets the end.

@@ -150,7 +150,8 @@ TEST_F(HeadlessScript, ScriptTapsWaitsSnapshotsAndQuits)
     Fill(button, RGB(0, 255, 0));
     std::string png = root.Path() + "/shot.png";
     std::string error;
-    ASSERT_TRUE(qplat::SetInputScript("# a comment\n\ntap 110 120\nwait 20\nsnapshot " + png + "\npower\nquit\n", &error))
+    ASSERT_TRUE(
+        qplat::SetInputScript("# a comment\n\ntap 110 120\nwait 20\nsnapshot " + png + "\npower\nquit\n", &error))
         << error;
     ASSERT_TRUE(qplat::StartPresenter(qplat::PresenterKind::Headless));
     MSG m;

@@ -111,7 +111,8 @@ TEST_F(ScriptAwait, AnEventThatNeverComesEndsTheRunAtItsGuardWithStatusTwoAndThe
     const std::clock_t cpuStart = std::clock();
     MSG m{};
     std::string note;
-    const bool quit = qtest::RunScript("# the screen stays blue\nawait 5 5 !0000FF 1000\ntap 120 120\nquit\n", top, m, &note);
+    const bool quit =
+        qtest::RunScript("# the screen stays blue\nawait 5 5 !0000FF 1000\ntap 120 120\nquit\n", top, m, &note);
     const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(quit) << "the guard ended the run";

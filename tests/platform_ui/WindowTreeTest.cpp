@@ -35,7 +35,8 @@ TEST_F(WindowTree, CreateRefusedByTheProcedureGivesNoWindow)
         r = -1;
         return true;
     };
-    HWND h = CreateWindowExW(0, qtest::RecorderClass(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND h =
+        CreateWindowExW(0, qtest::RecorderClass(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(h, nullptr);
     // The half-made window was destroyed with its messages.
     bool sawDestroy = false;
@@ -45,7 +46,8 @@ TEST_F(WindowTree, CreateRefusedByTheProcedureGivesNoWindow)
 
 TEST_F(WindowTree, UnknownClassAndMissingParentFail)
 {
-    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     HWND bogus = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7777770));
     EXPECT_EQ(MakeChild(bogus, 1, 0, 0, 5, 5), nullptr);
     WNDCLASSW wc{};

@@ -133,7 +133,8 @@ TEST_F(SchemeFileTest, OrderTypeFromTheFirstFourWheels)
     }
     // A type outside 1..6 is no type; so is a long digit run.
     for (const char* line : {"Type:0", "Type:7", "Type:", "Type:99999999999999999999999"}) {
-        ASSERT_EQ(1, ParseText(std::string("N\r\n{\r\n1d-|||1m||||;\r\n}\r\n") + line + "\r\n", nullptr, nullptr, &type));
+        ASSERT_EQ(1,
+                  ParseText(std::string("N\r\n{\r\n1d-|||1m||||;\r\n}\r\n") + line + "\r\n", nullptr, nullptr, &type));
         EXPECT_EQ(0, type) << line;
     }
     EXPECT_EQ(0, file_->Write(1, 1, 0, u"Zero", 1, 1));
@@ -154,7 +155,8 @@ TEST_F(SchemeFileTest, LettersFieldsAndRunsOfOneCar)
     // Kind and side letters in either case; fields cut to their widths; the
     // code page's letters widen to Cyrillic.
     const std::string name = "\xCF\xEE\xE5\xE7\xE4 long name beyond nineteen";
-    ASSERT_EQ(1, ParseText("N\r\n{\r\n4W-|" + name + "|No 12345678901234567890|3M|Axle long name|Wheel|Second axle|;\r\n}\r\n",
+    ASSERT_EQ(1, ParseText("N\r\n{\r\n4W-|" + name +
+                               "|No 12345678901234567890|3M|Axle long name|Wheel|Second axle|;\r\n}\r\n",
                            &items, &cars));
     const SchemeCar& car = parsed_->cars[3];
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(cars, 4), FIELD_IS(car.reversed, 1), FIELD_IS(car.swapped, 1),
@@ -258,7 +260,8 @@ TEST_F(SchemeFileTest, NamesThatAreNoPlainFileNameAreRefused)
 TEST_F(SchemeFileTest, ListShowsWhatLoadFinds)
 {
     ASSERT_EQ(1, file_->Write(2, 2, 3, u"Поезд Ёлка", 2, 1));
-    EXPECT_EQ(std::string("\xCF\xEE\xE5\xE7\xE4 \xA8\xEB\xEA\xE0\r\n{\r\n"), SchemeFile(u"Поезд Ёлка.sch").substr(0, 15));
+    EXPECT_EQ(std::string("\xCF\xEE\xE5\xE7\xE4 \xA8\xEB\xEA\xE0\r\n{\r\n"),
+              SchemeFile(u"Поезд Ёлка.sch").substr(0, 15));
     ASSERT_EQ(1, file_->Write(1, 4, 4, u"Plain", 3, 1));
     ASSERT_EQ(1, file_->Write(1, 4, 4, u"Disc", 3, 4));
     PutScheme(u"empty.sch", "");
@@ -271,15 +274,16 @@ TEST_F(SchemeFileTest, ListShowsWhatLoadFinds)
     for (int i = 0; i < file_->GetCount(); ++i)
         rows.emplace_back(file_->GetEntry(i)->fileName, file_->GetEntry(i)->schemeName);
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<std::pair<std::u16string, std::u16string>>{{u"Plain.sch", u"Plain"},
-                                                                              {u"other name.sch", u"Shown name"},
-                                                                              {u"Поезд Ёлка.sch", u"Поезд Ёлка"}}));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::u16string, std::u16string>>{
+                        {u"Plain.sch", u"Plain"}, {u"other name.sch", u"Shown name"},
+                        {u"Поезд Ёлка.sch", u"Поезд Ёлка"}}));
     EXPECT_EQ(nullptr, file_->GetEntry(3));
 
     // Every listed name loads.
     for (const auto& row : rows) {
         int items = 0, cars = 0, type = 0;
-        EXPECT_EQ(1, file_->Load(row.second.c_str(), parsed_->cars, &items, &cars, &type, 1)) << qplat::ToUtf8(row.second);
+        EXPECT_EQ(1, file_->Load(row.second.c_str(), parsed_->cars, &items, &cars, &type, 1))
+            << qplat::ToUtf8(row.second);
     }
     int items = 0, cars = 0, type = 0;
     ASSERT_EQ(1, file_->Load(u"Поезд Ёлка", parsed_->cars, &items, &cars, &type, 1));

@@ -76,7 +76,8 @@ TEST_F(ShippedSchemesTest, EachShippedSchemeIsTheWritersOutputAndLoads)
     // Nothing else lies in the shipped folders.
     for (const char* folder : {"Schemes", "Schemes_QOD"}) {
         int files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QAV5_SOURCE_DIR) / "data" / folder))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(QAV5_SOURCE_DIR) / "data" / folder))
             files += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(std::string(folder) == "Schemes" ? 3 : 2, files) << folder;
     }

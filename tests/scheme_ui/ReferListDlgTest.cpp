@@ -204,7 +204,8 @@ TEST_F(ReferListTest, NothingSelectedAndFailedWritesAreShownAndChangeNothing)
         // card), be it of the same size, or another profile under its name:
         // never deleted unseen, and the list shows it.
         const std::filesystem::path longFile = root.Host(u"\\SDMMC\\Autorun\\Refer\\Long.ref");
-        std::filesystem::last_write_time(longFile, std::filesystem::last_write_time(longFile) + std::chrono::seconds(1));
+        std::filesystem::last_write_time(longFile,
+                                         std::filesystem::last_write_time(longFile) + std::chrono::seconds(1));
         Delete(dlg, Row(kLongName), &boxes, {kBoxFirstButton, kBoxFirstButton});
         ASSERT_NE(Row(kLongName), -1);
         const int row = Row(kLongName);

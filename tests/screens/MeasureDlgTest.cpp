@@ -452,7 +452,8 @@ TEST_F(MeasureScreen, WheelScreenShowsTheResultsAndTheProfileAsTheOperatorSeesTh
         c.m_count = 1400;
         for (int i = 0; i < 1400; ++i) {
             const double x = 100.0 * i;
-            c.m_points[i] = ProfilePoint{static_cast<LONG>(x), static_cast<LONG>(30000 - 25000 * std::exp(-x / 20000.0))};
+            c.m_points[i] =
+                ProfilePoint{static_cast<LONG>(x), static_cast<LONG>(30000 - 25000 * std::exp(-x / 20000.0))};
         }
         for (int k = 0; k < kKeyPointCount; ++k) c.m_keys.points[k] = c.m_points[60 * k + 10];
         s.FillWheelSeries(1, c.m_count, c.m_points, 0);

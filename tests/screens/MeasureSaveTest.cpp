@@ -32,7 +32,8 @@ protected:
     {
         CMeasureController& c = *controller;
         c.m_count = n;
-        for (DWORD i = 0; i < n; ++i) c.m_points[i] = ProfilePoint{20000 + 50 * static_cast<LONG>(i), 1000 + static_cast<LONG>(i)};
+        for (DWORD i = 0; i < n; ++i)
+            c.m_points[i] = ProfilePoint{20000 + 50 * static_cast<LONG>(i), 1000 + static_cast<LONG>(i)};
         for (int k = 0; k < kWheelValueCount; ++k) c.m_result.values[k] = 100 + k;
         for (int k = 0; k < PARAM_DIMENSION_COUNT; ++k) c.m_headSettings.dimensions[k] = 10 + k;
         for (int k = 0; k < 5; ++k) c.m_headSettings.options[k] = static_cast<BYTE>(k + 1);
@@ -234,7 +235,8 @@ TEST_F(MeasureSave, AJournalChangedWhileTheReplaceQuestionIsUpKeepsEveryByte)
         result = s.SaveQavRecord();
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(texts, (std::vector<std::u16string>{qtest::LanguageText(50010), qtest::LanguageText(SCREEN_RECORD_CHANGED)}));
+    EXPECT_EQ(texts,
+              (std::vector<std::u16string>{qtest::LanguageText(50010), qtest::LanguageText(SCREEN_RECORD_CHANGED)}));
     EXPECT_FALSE(root.Exists(qavPath));
 
     // The same for a disc.

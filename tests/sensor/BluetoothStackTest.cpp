@@ -278,8 +278,8 @@ TEST_F(BluetoothStackTest, BlocksOfEndedOwnersAreDroppedWhenReadAndWhenWritten)
 
     ASSERT_TRUE(qplat::AddNeighbour(Device(5, "LX412 55555")));
     const std::string written = qtest::ReadHostFile(qplat::NeighbourhoodPath());
-    for (const auto& [name, times] : {std::pair<const char*, size_t>{"QUN 11111", 0}, {"QUN 22222", 0}, {"QUN 33333", 1},
-                                      {"QEM 44444", 1}, {"LX412 55555", 1}, {"QUN 66666", 0}})
+    for (const auto& [name, times] : {std::pair<const char*, size_t>{"QUN 11111", 0}, {"QUN 22222", 0},
+                                      {"QUN 33333", 1}, {"QEM 44444", 1}, {"LX412 55555", 1}, {"QUN 66666", 0}})
         EXPECT_EQ(times, Count(written, name)) << name;
     waitpid(zombie, nullptr, 0);
 }

@@ -287,7 +287,9 @@ TEST_F(BluezStackTest, TheAgentGivesThePinOnlyForTheDeviceBeingPaired)
     ASSERT_EQ(0, bluetest::StorePin(kHead));
     HANDLE registration = bluetest::RegisterRfcommPort(7, kHead);
     ASSERT_TRUE(registration);
-    auto open = [] { return CreateFileW(u"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+    auto open = [] {
+        return CreateFileW(u"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
 
     ASSERT_EQ("ok", mock.Ask("askfor 00:12:6F:00:00:02 00:12:6F:00:00:01"));
     EXPECT_EQ(INVALID_HANDLE_VALUE, open());

@@ -220,8 +220,9 @@ TEST_F(BTDeviceListTest, AListThatCannotBeReadIsToldAtOpen)
     ThreeSensors();
     const fs::path file = root.Host(std::u16string(kAutorun) + u"BTDevice.qav"), outside = root.Beside("-outside");
     const std::vector<BTDeviceRecord> many(CPairedSensorList::kMaxRecords + 1, Record(1, u"LX412 1", u"126f000011"));
-    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); }, [&] { ::mkfifo(file.c_str(), 0644); },
-                                          [&] { fs::create_directory(file); }, [&] { WriteRecords(many); }};
+    const std::function<void()> puts[] = {[&] { fs::create_symlink(outside, file); },
+                                          [&] { ::mkfifo(file.c_str(), 0644); }, [&] { fs::create_directory(file); },
+                                          [&] { WriteRecords(many); }};
     for (size_t i = 0; i < std::size(puts); ++i) {
         fs::remove_all(file);
         puts[i]();

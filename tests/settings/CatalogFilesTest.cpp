@@ -170,13 +170,16 @@ TEST_F(CatalogFilesTest, StoredListReplacesAndRemovesTheRecordAsListed)
         return r;
     };
     const auto bytes = [](const Sets& s) {
-        return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), reinterpret_cast<const uint8_t*>(s.data() + s.size()));
+        return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(s.data()),
+                                    reinterpret_cast<const uint8_t*>(s.data() + s.size()));
     };
     const DopuskQavRecord a = set(u"A", 1), b = set(u"B", 2), c = set(u"C", 3), b2 = set(u"B2", 4), b7 = set(u"B", 7);
     const Sets read = {a, b, c}, changed = {a, set(u"B", 9), c}, moved = {a, set(u"X", 5), b, c};
     using W = WriteOutcome;
     // Row 1 as listed (or a record never listed) replaced by `with` (nameless: removed) on the card as `card`.
-    const struct { const char* what; Sets card; DopuskQavRecord with; bool listed; WriteOutcome outcome; Sets after; } cases[] = {
+    const struct {
+        const char* what; Sets card; DopuskQavRecord with; bool listed; WriteOutcome outcome; Sets after;
+    } cases[] = {
         {"replace", read, b2, true, W::Written, {a, b2, c}},
         {"replace, its name kept", read, b7, true, W::Written, {a, b7, c}},
         {"replace, a name another entry has", read, set(u"C", 4), true, W::NameTaken, read},

@@ -94,7 +94,6 @@ TEST_F(FixedRecordFileTest, AppendCreatesAndAddsAtTheRecordBoundary)
         EXPECT_EQ(0, file_.Append(kPath, a.data()));
         qplat::FailFileWritesAfter(-1);
         EXPECT_FALSE(Exists(Host()) || Exists(ProgramDir() / "Test.rec.undo")) << bytes;
-
     }
     // A file another writer makes once the roll-back is stored is none of the append's: left whole.
     const auto other = Pattern(kSize / 2, 6);
@@ -216,8 +215,10 @@ TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnre
         qplat::FailFileReadsAfter(i < 3 ? 0 : -1);
         const int written = writes[i]();
         qplat::FailFileReadsAfter(-1);
-        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(written, 0), FIELD_IS(file_.LastRefusal(), CFixedRecordFile::Refusal::Unreadable),
-                              FIELD_IS(ReadBytes(Host()), old))) << i;
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(written, 0),
+                                     FIELD_IS(file_.LastRefusal(), CFixedRecordFile::Refusal::Unreadable),
+                                     FIELD_IS(ReadBytes(Host()), old)))
+            << i;
     }
     EXPECT_EQ(old, ReadBytes(outside));
     std::filesystem::remove(outside);
@@ -227,7 +228,9 @@ TEST_F(FixedRecordFileTest, AWriteThatCannotReadItsExpectationOrUseTheFileIsUnre
     WriteBytes(Host(), old);
     for (const int failing : {1, 2}) {
         int looks = 0;
-        qplat::FailCardLooks([&](const std::string& p) { return qplat::LooksAt("Test.rec.undo", 1)(p) && ++looks == failing ? EIO : 0; });
+        qplat::FailCardLooks([&](const std::string& p) {
+            return qplat::LooksAt("Test.rec.undo", 1)(p) && ++looks == failing ? EIO : 0;
+        });
         const int written = file_.Append(kPath, rec.data());
         qplat::FailCardLooks(nullptr);
         EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(written, 0), FIELD_IS(ReadBytes(Host()), old),

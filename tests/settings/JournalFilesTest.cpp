@@ -261,8 +261,10 @@ TEST_F(JournalFilesTest, DiscJournalRewriteAndReplaceUseTheDiscRecordSize)
     };
     for (size_t i = 0; i < std::size(stale); ++i) {
         const int deleted = stale[i]();
-        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(deleted, 0), FIELD_IS(qod.LastRefusal(), CFixedRecordFile::Refusal::RecordChanged),
-                                     FIELD_IS(ReadBytes(DbDir() / "D.qod"), bytes))) << i;
+        EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(deleted, 0),
+                                     FIELD_IS(qod.LastRefusal(), CFixedRecordFile::Refusal::RecordChanged),
+                                     FIELD_IS(ReadBytes(DbDir() / "D.qod"), bytes)))
+            << i;
     }
     ASSERT_EQ(1, qod.DeleteShown(u"D", 1, heads.data(), 3, &recs[1]));
     const auto left = ReadBytes(DbDir() / "D.qod");
@@ -342,13 +344,17 @@ TEST_F(JournalFilesTest, AReadOnlyJournalIsReadAndNeverWritten)
     ParamBlock block{};
     CParamBlockWriter().WriteDefaults(&block);
     const auto settings = ReadBytes(ProgramDir() / "param.qav");
-    const auto told = [&](int result) { return result ? 0 : OutcomeText(OutcomeOf(qav.LastRefusal()), FileKind::Journal); };
+    const auto told = [&](int result) {
+        return result ? 0 : OutcomeText(OutcomeOf(qav.LastRefusal()), FileKind::Journal);
+    };
     qplat::WriteProtectCard(true);
     EXPECT_TRUE(qtest::FieldsAre(
-        FIELD_IS(told(qav.Append(u"Archive", first.get())), 50141), FIELD_IS(told(qav.Append(u"New", first.get())), 50141),
+        FIELD_IS(told(qav.Append(u"Archive", first.get())), 50141),
+        FIELD_IS(told(qav.Append(u"New", first.get())), 50141),
         FIELD_IS(told(qav.Replace(u"Archive", second.get(), 0)), 50141),
         FIELD_IS(told(qav.WriteAll(u"Archive", first.get(), 1, nullptr, -1)), 50141),
-        FIELD_IS(told(qav.Delete(u"Archive")), 50141), FIELD_IS(OutcomeText(types.Append(WheelTypeRecord{}), FileKind::WheelTypes), 50141),
+        FIELD_IS(told(qav.Delete(u"Archive")), 50141),
+        FIELD_IS(OutcomeText(types.Append(WheelTypeRecord{}), FileKind::WheelTypes), 50141),
         FIELD_IS(params.Save(CParamEdit().SetByte(&ParamBlock::unitSystem, 2)), ParamSaveResult::WriteProtected)));
     qplat::WriteProtectCard(false);
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(ReadBytes(path), before), FIELD_IS(Exists(DbDir() / "New.qav"), false),
@@ -391,7 +397,6 @@ TEST_F(JournalFilesTest, NamesThatWouldLeaveTheFolderAreRefused)
                                      FIELD_IS(qav.WriteAll(name, rec.get(), 1, nullptr, -1), 0),
                                      FIELD_IS(qav.Replace(name, rec.get(), 0), 0),
                                      FIELD_IS(qav.ReadAll(name, rec.get(), 1), 0), FIELD_IS(qav.Delete(name), 0)))
-
             << (name ? qplat::ToUtf8(name) : "no name");
 
     EXPECT_EQ(param, ReadBytes(ProgramDir() / "param.qav"));

@@ -191,7 +191,8 @@ TEST_F(JournalRollBackTest, ARollBackOfABadShapeIsRefusedWithoutHarm)
     // (renamed to this name with its roll-back on a PC) it is applied.
     auto otherMiddle = OfAnotherCard(clean);
     std::copy(clean.begin(), clean.begin() + sizeof(QavJournalRecord), otherMiddle.begin());
-    std::copy(clean.begin() + 2 * sizeof(QavJournalRecord), clean.end(), otherMiddle.begin() + 2 * sizeof(QavJournalRecord));
+    std::copy(clean.begin() + 2 * sizeof(QavJournalRecord), clean.end(),
+              otherMiddle.begin() + 2 * sizeof(QavJournalRecord));
     WriteBytes(DbDir() / "K.qav", otherMiddle);
     ASSERT_TRUE(CutOff(DbDir() / "K.qav", [] {
         CDBJournalQav().ReplacePair(u"K", QavRecord(8).get(), 0, QavRecord(9).get(), 2);
@@ -253,7 +254,8 @@ TEST_F(JournalRollBackTest, ARollBackOfTheProgramsBeforeIsAppliedOnlyWhereItsByt
         };
         auto replaced = before, appended = before;  // record 1 half written; the growth half written, half zeros
         appended.resize(whole + size, 0);
-        std::copy(written, written + size / 2, replaced.begin() + size), std::copy(written, written + size / 2, appended.begin() + whole);
+        std::copy(written, written + size / 2, replaced.begin() + size);
+        std::copy(written, written + size / 2, appended.begin() + whole);
         for (const auto& [journal, undo] : {std::pair{replaced, rollBack(before.size(), before.size(), size, size)},
                                             std::pair{appended, rollBack(before.size(), whole + size, whole, 300)}}) {
             WriteBytes(Journal(), journal), WriteBytes(RollBack(), undo);
@@ -531,15 +533,19 @@ const PowerCutWrite kPowerCutWrites[] = {
     {"SensorPaired", "BTDevice.qav", 106, Catalogue<CBTDeviceFile, BTDeviceRecord>,
      AppendTo<CBTDeviceFile, BTDeviceRecord>, AppendTo<CBTDeviceFile, BTDeviceRecord, 7>},
     {"WheelTypesRewritten", nullptr, 39, Catalogue<CWheelTypeFile, WheelTypeRecord>,
-     [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }, [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }},
+     [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); },
+     [] { return Rewrite<CWheelTypeFile, WheelTypeRecord>(1); }},
     {"ToleranceSetsRewrittenToNone", nullptr, 32, Catalogue<CDopuskQavFile, DopuskQavRecord>,
-     [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(2); }, [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(0); }},
+     [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(2); },
+     [] { return Rewrite<CDopuskQavFile, DopuskQavRecord>(0); }},
     {"SettingsSaved", nullptr, 49, [] { SaveParams(1); }, [] { return SaveParams(2); }, [] { return SaveParams(3); }},
     {"SchemeWritten", nullptr, 46, Nothing, [] { return CSchemeFile().Write(2, 2, 1, u"Cut", 2, 1); },
      [] { return CSchemeFile().Write(1, 2, 1, u"Cut", 2, 1); }},
-    {"ReferenceWritten", nullptr, 46, [] { CreateDirectoryW(u"\\SDMMC\\Autorun\\Refer", nullptr); }, [] { return WriteReference(7); }, [] { return WriteReference(5); }},
+    {"ReferenceWritten", nullptr, 46, [] { CreateDirectoryW(u"\\SDMMC\\Autorun\\Refer", nullptr); },
+     [] { return WriteReference(7); }, [] { return WriteReference(5); }},
     {"LanguageChosen", nullptr, 46, [] { CreateDirectoryW(u"\\SDMMC\\Autorun\\Language", nullptr); },
-     [] { return CLanguage().WriteIniFile(u"B.LNG") ? 1 : 0; }, [] { return CLanguage().WriteIniFile(u"A.LNG") ? 1 : 0; }},
+     [] { return CLanguage().WriteIniFile(u"B.LNG") ? 1 : 0; },
+     [] { return CLanguage().WriteIniFile(u"A.LNG") ? 1 : 0; }},
 };
 
 void PrintTo(const PowerCutWrite& write, std::ostream* out) { *out << write.what; }
@@ -713,7 +719,8 @@ protected:
         std::vector<uint8_t> rollBack;
         qplat::AtNextCardStep(qplat::CardStep::FolderSynced, [&] { rollBack = ReadBytes(folder / (leaf + ".undo")); });
         const std::string record(size, 'z');
-        EXPECT_EQ(1, CFixedRecordFile(size).Append((u"\\SDMMC\\Other\\" + qplat::FromUtf8(leaf)).c_str(), record.data()));
+        EXPECT_EQ(1,
+                  CFixedRecordFile(size).Append((u"\\SDMMC\\Other\\" + qplat::FromUtf8(leaf)).c_str(), record.data()));
         fs::remove_all(folder);
         EXPECT_FALSE(rollBack.empty());
         return rollBack;
@@ -1157,7 +1164,8 @@ TEST_F(JournalRollBackTest, ARollBackIsMatchedToItsJournalByItsExactName)
         if (folder) fs::create_directory(DbDir() / "J.QAV");
         else WriteBytes(DbDir() / "J.QAV", upper);
         ASSERT_TRUE(CutOff(lowerJournal, cutOffLower));
-        EXPECT_EQ(CRollBack::Pending::None, CRollBack::Settle(u"\\SDMMC\\Autorun\\DB\\J.qav", sizeof(QavJournalRecord)));
+        EXPECT_EQ(CRollBack::Pending::None,
+                  CRollBack::Settle(u"\\SDMMC\\Autorun\\DB\\J.qav", sizeof(QavJournalRecord)));
         EXPECT_EQ(lower, ReadBytes(lowerJournal));
         EXPECT_FALSE(Exists(DbDir() / "j.qav.undo"));
         fs::remove(DbDir() / "J.QAV");

@@ -141,7 +141,6 @@ TEST_F(LanguageTest, LanguageNameIsReadFromLineTwoOnly)
     for (const auto& [file, name] : {std::pair{u"ENG.LNG", u"English"}, std::pair{u"BAD.LNG", u""},
                                      std::pair{u"ONE.LNG", u""}, std::pair{u"LF.LNG", u"Deutsch"},
                                      std::pair{u"NONE.LNG", u""}})
-
         EXPECT_EQ(name, Text(language.ReadLanguageName(file))) << qplat::ToUtf8(file);
 }
 
@@ -236,7 +235,8 @@ TEST_F(LanguageTest, BoundsOfTheTableAreEnforcedByCutting)
     // into the name of another file.
     ASSERT_EQ(1, language->GetLanguageCount());
     EXPECT_EQ(u"BIG.LNG", std::u16string(language->GetLanguageEntry(0)->fileName));
-    EXPECT_EQ(std::u16string(LANGUAGE_NAME_CHARS - 1, u'N'), std::u16string(language->GetLanguageEntry(0)->languageName));
+    EXPECT_EQ(std::u16string(LANGUAGE_NAME_CHARS - 1, u'N'),
+              std::u16string(language->GetLanguageEntry(0)->languageName));
 }
 
 // A language file is offered only when it has a name to show and gives the

@@ -149,7 +149,6 @@ TEST_F(ParamFileTest, ShortFileReplacesOnlyTheStartOfTheBlock)
     CParamFile file;
     EXPECT_EQ(1, file.Load(&block));
     EXPECT_EQ(head + std::string(PARAM_BLOCK_SIZE - 100, '\x5A'), BlockBytes(block));
-
 }
 
 TEST_F(ParamFileTest, EmptyFileCountsAsMissingAndNullBlocksAreRefused)
@@ -206,7 +205,8 @@ TEST_F(ParamFileTest, AnEditWritesOnlyTheFieldsItNamesOntoTheCardsBlock)
     qplat::CopyField(sensor.name, 12, u"QUN 12345");
     qplat::CopyField(sensor.pin, 5, u"2345");
     CParamEdit edit;
-    edit.SetName(&ParamBlock::qavJournalName, u"Screen's").SetByte(&ParamBlock::unitSystem, 2).SetDimension(DIM_L1, 1111);
+    edit.SetName(&ParamBlock::qavJournalName, u"Screen's").SetByte(&ParamBlock::unitSystem, 2)
+        .SetDimension(DIM_L1, 1111);
     edit.SetSensor(2, sensor).SetSwitch(3, 2).SetDiscSwitch(1, 1).SetDiscLength(&ParamBlock::discL2, 42);
     ParamBlock after{}, before{};
     ASSERT_EQ(ParamSaveResult::Written, file.Save(edit, &after, &before));
@@ -247,7 +247,8 @@ TEST_F(ParamFileTest, AnEditWritesOnlyTheFieldsItNamesOntoTheCardsBlock)
         {"another set made current", CParamEdit().MakeCurrent(&ParamBlock::qavToleranceName, u"New"),
          ParamSaveResult::Written, std::string(renamed).replace(488, 100, std::string(100, '\0'))},
         {"a disc's set made current", CParamEdit().MakeCurrent(&ParamBlock::qodToleranceName, u"New"),
-         ParamSaveResult::Written, std::string(card).replace(1146, 100, std::string("N\0e\0w\0", 6) + std::string(94, '\0'))},
+         ParamSaveResult::Written,
+         std::string(card).replace(1146, 100, std::string("N\0e\0w\0", 6) + std::string(94, '\0'))},
         {"a value the card holds", CParamEdit().SetByte(&ParamBlock::option1, 0x11).SetSwitch(0, 0x11),
          ParamSaveResult::Written, card},
         {"another value", CParamEdit().SetByte(&ParamBlock::option1, 3), ParamSaveResult::Written,
@@ -260,14 +261,18 @@ TEST_F(ParamFileTest, AnEditWritesOnlyTheFieldsItNamesOntoTheCardsBlock)
          std::string(card).replace(818, 1, "\x03")},
         {"the type's name cleared", CParamEdit().SetName(&ParamBlock::wheelTypeName, u""), ParamSaveResult::Written,
          typeCleared},
-        {"a rename of the card's current name", CParamEdit().RenameCurrent(&ParamBlock::qavToleranceName, u"Card tol", u"New"),
+        {"a rename of the card's current name",
+         CParamEdit().RenameCurrent(&ParamBlock::qavToleranceName, u"Card tol", u"New"),
          ParamSaveResult::Written, renamed},
         {"a rename of another", CParamEdit().RenameCurrent(&ParamBlock::qavToleranceName, u"Other", u"New"),
          ParamSaveResult::Written, card},
-        {"a put-back", CParamEdit().Expect(&ParamBlock::qavToleranceName, u"New").PutBack(&ParamBlock::qavToleranceName,
-                                                                                         onCard.qavToleranceName),
+        {"a put-back",
+         CParamEdit()
+             .Expect(&ParamBlock::qavToleranceName, u"New")
+             .PutBack(&ParamBlock::qavToleranceName, onCard.qavToleranceName),
          ParamSaveResult::Written, card},
-        {"a put-back over another name", CParamEdit().Expect(&ParamBlock::qavToleranceName, u"New").SetByte(&ParamBlock::unitSystem, 1),
+        {"a put-back over another name",
+         CParamEdit().Expect(&ParamBlock::qavToleranceName, u"New").SetByte(&ParamBlock::unitSystem, 1),
          ParamSaveResult::Changed, card},
     };
     for (const auto& row : rows) {
@@ -343,7 +348,6 @@ TEST_F(ParamFileTest, JournalNamesComeFromTheFile)
     CParamFile file;
     EXPECT_TRUE(
         qtest::FieldsAre(FIELD_IS(Text(file.GetQavJournalName()), u""), FIELD_IS(Text(file.GetQodJournalName()), u"")));
-
 
     ParamBlock block = Filled(0);
     qplat::CopyField(block.qavJournalName, PARAM_NAME_CHARS, u"Depot 7");

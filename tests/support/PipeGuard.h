@@ -66,6 +66,9 @@ inline bool PutInPlace(const std::string& path, Stranger s)
 }
 
 // The words of the line that names one passed by.
-inline const char* SaidOf(Stranger s) { return s == Stranger::LinkToNothing ? "a link to nothing" : "not a regular file"; }
+inline const char* SaidOf(Stranger s)
+{
+    return s == Stranger::LinkToNothing ? "a link to nothing" : "not a regular file";
+}
 
 }  // namespace qtest

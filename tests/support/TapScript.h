@@ -36,7 +36,10 @@ public:
     }
     TapScript& PowerKey() { return Add("power\nwait 150\n"); }
     // Typing on the digit keys of the keyboard.
-    TapScript& Type(const std::u16string& digits) { return TypeOn(g_keysDigits, KEYS_DIGITS, &KeyboardKey::label1, digits); }
+    TapScript& Type(const std::u16string& digits)
+    {
+        return TypeOn(g_keysDigits, KEYS_DIGITS, &KeyboardKey::label1, digits);
+    }
     // Typing small Latin letters and blanks on the letters keyboard (the
     // shift off, as it opens).
     TapScript& TypeLetters(const std::u16string& text)

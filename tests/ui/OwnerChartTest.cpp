@@ -62,15 +62,15 @@ TEST(FormatAxisNumberTest, StaysWithinTheBuffer)
 TEST(OwnerChartModelTest, DefaultsBeforeTheWindowExists)
 {
     COwnerChart chart;
-    EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(chart.m_backColor, 0u), FIELD_IS(chart.m_seriesColor[0], 0x0000FFu),
-                                 FIELD_IS(chart.m_seriesColor[9], 0x8000FFu),
-                                 FIELD_IS(chart.m_vertGridColor, 0x808080u), FIELD_IS(chart.m_xAxisColor, 0xC0C0C0u),
-                                 FIELD_IS(chart.m_xDivisions, 5), FIELD_IS(chart.m_fixedWidth, -1),
-                                 FIELD_IS(chart.m_xMin, -1.0), FIELD_IS(chart.m_yMax, 1.0),
-                                 FIELD_IS(chart.m_hScroll.cbSize, 28u), FIELD_IS(chart.m_hScroll.fMask, 15u),
-                                 FIELD_IS(chart.m_logFont.lfHeight, 12), FIELD_IS(chart.m_logFont.lfCharSet, 134),
-                                 FIELD_IS(chart.m_logFont.lfFaceName, u"Calibri"), FIELD_IS(chart.m_xUnit, u"Единица"),
-                                 FIELD_IS(chart.m_labelDecimals, 2), FIELD_IS(chart.m_zeroLines, 1)));
+    EXPECT_TRUE(qtest::FieldsAre(
+        FIELD_IS(chart.m_backColor, 0u), FIELD_IS(chart.m_seriesColor[0], 0x0000FFu),
+        FIELD_IS(chart.m_seriesColor[9], 0x8000FFu), FIELD_IS(chart.m_vertGridColor, 0x808080u),
+        FIELD_IS(chart.m_xAxisColor, 0xC0C0C0u), FIELD_IS(chart.m_xDivisions, 5), FIELD_IS(chart.m_fixedWidth, -1),
+        FIELD_IS(chart.m_xMin, -1.0), FIELD_IS(chart.m_yMax, 1.0), FIELD_IS(chart.m_hScroll.cbSize, 28u),
+        FIELD_IS(chart.m_hScroll.fMask, 15u), FIELD_IS(chart.m_logFont.lfHeight, 12),
+        FIELD_IS(chart.m_logFont.lfCharSet, 134), FIELD_IS(chart.m_logFont.lfFaceName, u"Calibri"),
+        FIELD_IS(chart.m_xUnit, u"Единица"), FIELD_IS(chart.m_labelDecimals, 2),
+        FIELD_IS(chart.m_zeroLines, 1)));
     for (int s = 0; s < CHART_SERIES; ++s) EXPECT_EQ(chart.m_visible[s], 0);
 }
 

@@ -165,7 +165,8 @@ TEST_F(Screens, AMissingSettingsFileIsWrittenWithTheFactoryDefaults)
     EXPECT_TRUE(root.Exists(kParamFile));
     EXPECT_EQ(root.ReadFile(kParamFile).size(), PARAM_BLOCK_SIZE);
     EXPECT_EQ(screen->m_params.deviceType, 1);
-    EXPECT_EQ(root.ReadFile(kParamFile), std::string(reinterpret_cast<const char*>(&screen->m_params), PARAM_BLOCK_SIZE));
+    EXPECT_EQ(root.ReadFile(kParamFile),
+              std::string(reinterpret_cast<const char*>(&screen->m_params), PARAM_BLOCK_SIZE));
     delete screen;
 
     // A stored block is taken as it is.

@@ -406,8 +406,8 @@ std::vector<CardShape> FolderStates(Model& m, const std::string& path, const Fol
         for (const auto& entry : names) {
             auto it = variants.find(entry.second);
             if (it == variants.end())
-                it = variants.emplace(entry.second, Variants(m, m.nodes[static_cast<size_t>(entry.second)], entry.first))
-                         .first;
+                it = variants.emplace(entry.second,
+                                      Variants(m, m.nodes[static_cast<size_t>(entry.second)], entry.first)).first;
             files.emplace_back(entry.first, &it->second);
         }
         std::vector<size_t> pick(files.size(), 0);
@@ -610,7 +610,8 @@ int LookError(const std::string& path)
 void AtStep(CardStep step)
 {
     std::function<void()> act;
-    if (std::lock_guard<std::mutex> lock(g_nextStepLock); g_nextStep == step) act = std::exchange(g_atNextStep, nullptr);
+    if (std::lock_guard<std::mutex> lock(g_nextStepLock); g_nextStep == step)
+        act = std::exchange(g_atNextStep, nullptr);
     if (act) act();
 }
 
@@ -889,7 +890,8 @@ void FailCardLooks(std::function<int(const std::string& hostPath)> rule)
 std::function<int(const std::string&)> LooksAt(const std::string& leaf, int error)
 {
     return [tail = "/" + leaf, error](const std::string& p) {
-        return p.size() >= tail.size() && ::strcasecmp(p.c_str() + p.size() - tail.size(), tail.c_str()) == 0 ? error : 0;
+        return p.size() >= tail.size() && ::strcasecmp(p.c_str() + p.size() - tail.size(), tail.c_str()) == 0
+                   ? error : 0;
     };
 }
 
