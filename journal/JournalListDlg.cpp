@@ -250,17 +250,23 @@ void CJournalListDlg::OnNew()
         ShowMessage(MESSAGE_FAILURE, kTextNameRefused);
         return;
     }
-    // An existing journal of that name is left as it is, without a word.
+    // An existing journal of that name is left as it is, without a word; one
+    // the card could not be asked about is not made, and the operator is
+    // told the card could not be read, not that the name could not be made.
     SetLastError(NO_ERROR);
-    const bool made = m_names.Exists(name, deviceType) || m_names.CreateJournal(name, deviceType);
+    const int there = m_names.Exists(name, deviceType);
+    const bool made = there == 1 || (there == 0 && m_names.CreateJournal(name, deviceType));
     const bool writeProtected = !made && GetLastError() == ERROR_WRITE_PROTECT;
     // Listed from the card in any case: a journal the card made but would
     // not keep stays listed where it could not be removed again.
     FillList();
     // Not made, whatever became of the file the card would not keep.
-    if (!made)
-        ShowMessage(MESSAGE_FAILURE,
-                    writeProtected ? OutcomeText(WriteOutcome::WriteProtected, FileKind::Journal) : kTextNotCreated);
+    if (!made) {
+        const int text = there < 0        ? OutcomeText(WriteOutcome::Unreadable, FileKind::Journal)
+                         : writeProtected ? OutcomeText(WriteOutcome::WriteProtected, FileKind::Journal)
+                                          : kTextNotCreated;
+        ShowMessage(ToldAs(text), text);
+    }
 }
 
 int CJournalListDlg::SelectedRow(WCHAR* name)

@@ -4,6 +4,7 @@
 #include "platform/WinText.h"
 #include "settings/FileNames.h"
 #include "settings/JournalRecords.h"
+#include "settings/StoredFiles.h"
 
 namespace {
 
@@ -42,12 +43,13 @@ bool CJournalNames::FilePath(WCHAR* path, size_t chars, LPCWSTR name, int device
     return ComposeFilePath(path, chars, m_path, u"DB\\", name, Extension(deviceType));
 }
 
-bool CJournalNames::Exists(LPCWSTR name, int deviceType) const
+int CJournalNames::Exists(LPCWSTR name, int deviceType) const
 {
     WCHAR path[kPathChars];
-    if (!FilePath(path, kPathChars, name, deviceType)) return false;
+    if (!FilePath(path, kPathChars, name, deviceType)) return 0;
     const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return IsGoneError(GetLastError()) ? 0 : -1;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 1 : 0;
 }
 
 bool CJournalNames::FileExists(LPCWSTR name, int deviceType) const

@@ -402,8 +402,11 @@ void CJournalViewDlg::SaveAsReference()
             ShowMessage(MESSAGE_NOTICE, kTextReferenceNameNeeded);
         } else if (!IsValidFileName(name, kMaxBareNameLength)) {
             ShowMessage(MESSAGE_FAILURE, kTextReferenceNameRefused);
-        } else if (!m_referStore.Exists(name, deviceType) ||
-                   ShowMessage(MESSAGE_QUESTION, kTextOverwriteReference) == 1) {
+        } else if (const int there = m_referStore.Exists(name, deviceType); there < 0) {
+            // Not known to be free: nothing is written over unasked.
+            const int text = OutcomeText(WriteOutcome::Unreadable, FileKind::ListedFile);
+            ShowMessage(ToldAs(text), text);
+        } else if (there == 0 || ShowMessage(MESSAGE_QUESTION, kTextOverwriteReference) == 1) {
             SetLastError(NO_ERROR);
             if (!m_referStore.Write(m_hWnd, name, m_points, m_count, deviceType)) TellRewriteFailure();
         }

@@ -264,5 +264,6 @@ int CReferStore::Exists(LPCWSTR fileName, int deviceType)
         return 0;
     }
     const DWORD attributes = GetFileAttributesW(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return IsGoneError(GetLastError()) ? 0 : -1;
+    return !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
 }

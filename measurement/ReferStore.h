@@ -49,7 +49,9 @@ public:
     // and count. 0 when the folder holds no reference file at all; 1 otherwise,
     // also when no file carries the name (points and count then unchanged).
     int Load(LPCWSTR profileName, ProfilePoint* points, DWORD* count, int deviceType);
-    // 1 when the folder holds exactly the file name + ".ref".
+    // 1 when the folder holds exactly the file name + ".ref", 0 when it does
+    // not, -1 when the card could not be asked (the last error tells why): a
+    // failed look is no absence, or a save would replace a reference unasked.
     int Exists(LPCWSTR fileName, int deviceType);
 
     // The listed file of that name (with its extension) as the listing

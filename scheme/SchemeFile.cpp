@@ -14,6 +14,7 @@
 #include "platform/WinText.h"
 #include "scheme/SchemeOrder.h"
 #include "settings/FileNames.h"
+#include "settings/SettingsModel.h"
 #include "settings/StoredModels.h"
 
 namespace {
@@ -512,13 +513,15 @@ int CSchemeFile::IsSecondFlagKind(int kind)
     return kind == 2 || kind == 3 ? 1 : 0;
 }
 
-int CSchemeFile::SaveCurrentName(LPCWSTR name, int deviceType)
+WriteOutcome CSchemeFile::SaveCurrentName(LPCWSTR name, int deviceType)
 {
-    // Without readable settings there is nothing to store the name in: a
-    // block made up here would replace the operator's settings by zeros.
-    if (name == nullptr || !m_paramFile.Load(&m_paramBlock))
-        return 0;
+    // Without settings on the card there is nothing to store the name in: a
+    // block made up here would replace the operator's settings by defaults.
+    const int read = name == nullptr ? 0 : m_paramFile.Read(&m_paramBlock);
+    if (read <= 0) return read < 0 ? WriteOutcome::Unreadable : WriteOutcome::Failed;
     CParamEdit edit;
     edit.SetName(deviceType == 4 ? &ParamBlock::qodSchemeName : &ParamBlock::qavSchemeName, name);
-    return m_paramFile.Save(edit, &m_paramBlock) == ParamSaveResult::Written ? 1 : 0;
+    // As every settings save goes: one the card did not confirm is made, and
+    // every screen is shown what the card then holds.
+    return CSettingsModel::Program().Save(edit);
 }

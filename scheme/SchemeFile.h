@@ -16,6 +16,7 @@
 #include "settings/ParamFile.h"
 #include "settings/ProgramFolder.h"
 #include "settings/StoredFiles.h"
+#include "settings/StoredModels.h"
 
 constexpr int SCHEME_LIST_ROWS = 500;
 constexpr int SCHEME_LIST_TEXT_CHARS = 100;
@@ -80,8 +81,9 @@ public:
     static int IsSecondFlagKind(int kind);
 
     // Makes the name the current scheme of the device type (the QOD one for
-    // device type 4) in the settings file. 1 when saved.
-    int SaveCurrentName(LPCWSTR name, int deviceType);
+    // device type 4) in the settings file, as a settings save's outcome:
+    // made where IsMade says so (one not confirmed by the card included).
+    WriteOutcome SaveCurrentName(LPCWSTR name, int deviceType);
 
     int GetCount() const { return m_count; }
     const SchemeListEntry* GetEntry(int index) const;

@@ -94,13 +94,38 @@ bool AnyOpenLocked(const FileId& id)
     return Shares().opens.count(id) != 0;
 }
 
+// What the kernel's checked look found at a host path (links followed).
+// `error` is NO_ERROR where the look answered, nothing there included; any
+// other failure is the card's (ERROR_READ_FAULT or the cause's), never taken
+// for "not a folder", "not read-only" or "no such file".
+struct HostLook {
+    DWORD error = NO_ERROR;
+    bool there = false, dir = false, readOnly = false;
+    FileId id{};
+};
+
+HostLook LookHost(const std::string& path)
+{
+    HostLook look;
+    struct stat st;
+    if (!Looked(path, st)) {
+        if (!IsMissingErrno(errno))
+            look.error = LookErrorFromErrno(errno);
+        return look;
+    }
+    look.there = true;
+    look.dir = S_ISDIR(st.st_mode);
+    // The handheld's read-only mark, from the owner's write bit (whoever runs us).
+    look.readOnly = !look.dir && !(st.st_mode & S_IWUSR);
+    look.id = FileId{st.st_dev, st.st_ino};
+    return look;
+}
+
 bool StatId(const std::string& path, FileId& id)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    id = FileId{st.st_dev, st.st_ino};
-    return true;
+    const HostLook look = LookHost(path);
+    id = look.id;
+    return look.there;
 }
 
 // FALSE when an open handle of this process holds the file without sharing
@@ -417,20 +442,6 @@ bool ResolveArg(LPCWSTR name, ResolvedPath& r)
     return true;
 }
 
-bool IsDir(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The handheld's read-only mark, from the owner's write bit (whoever runs us).
-bool IsReadOnly(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR);
-}
-
-
 std::string FolderOf(const std::string& hostPath)
 {
     size_t slash = hostPath.rfind('/');
@@ -656,11 +667,16 @@ void StartRewrite(RewriteState& s, const std::string& hostTarget)
 {
     s.target = hostTarget;
     std::string folder = FolderOf(hostTarget);
-    if (!IsDir(folder)) {
+    const HostLook in = LookHost(folder), target = LookHost(hostTarget);
+    if (in.error != NO_ERROR || target.error != NO_ERROR) {
+        s.error = in.error != NO_ERROR ? in.error : target.error;
+        return;
+    }
+    if (!in.dir) {
         s.error = ERROR_PATH_NOT_FOUND;
         return;
     }
-    if (IsDir(hostTarget) || IsReadOnly(hostTarget)) {
+    if (target.dir || target.readOnly) {
         s.error = ERROR_ACCESS_DENIED;  // a read-only file stays as it is
         return;
     }
@@ -738,10 +754,15 @@ bool CommitRewrite(RewriteState& s)
         s.Fail(ErrorFromErrno(errno));
         return false;
     }
-    // Keep the permissions of the file being replaced.
+    // Keep the permissions of the file being replaced (one that cannot be
+    // looked at is not replaced by a file of other permissions).
     struct stat st;
-    if (::stat(s.target.c_str(), &st) == 0)
+    if (Looked(s.target, st)) {
         ::fchmod(s.fd, st.st_mode & 07777);
+    } else if (!IsMissingErrno(errno)) {
+        s.Fail(LookErrorFromErrno(errno));
+        return false;
+    }
     if (::close(s.fd) != 0) {
         s.fd = -1;
         s.Fail(ErrorFromErrno(errno));
@@ -780,11 +801,16 @@ bool RewriteTarget(LPCWSTR devicePath, std::string& host, DWORD& error)
         error = ERROR_PATH_NOT_FOUND;
         return false;
     }
+    const HostLook target = r.exists ? LookHost(r.host) : HostLook{};
+    if (target.error != NO_ERROR) {
+        error = target.error;
+        return false;
+    }
     if (r.exists && !OpenHandlesAllow(r.host, GENERIC_WRITE)) {
         error = ERROR_SHARING_VIOLATION;
         return false;
     }
-    if (r.exists && IsReadOnly(r.host)) {
+    if (target.readOnly) {
         error = ERROR_ACCESS_DENIED;  // a read-only file stays as it is
         return false;
     }
@@ -848,7 +874,8 @@ bool FileRewrite::Commit()
 
 bool IsReadOnlyHostFile(const std::string& hostPath)
 {
-    return IsReadOnly(hostPath);
+    const HostLook look = LookHost(hostPath);
+    return look.readOnly || look.error != NO_ERROR;
 }
 
 namespace {
@@ -995,11 +1022,12 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (r.exists && IsDir(r.host)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    const HostLook held = r.exists ? LookHost(r.host) : HostLook{};
+    if (held.error != NO_ERROR) {
+        SetLastError(held.error);
         return INVALID_HANDLE_VALUE;
     }
-    if (r.exists && (access & GENERIC_WRITE) && IsReadOnly(r.host)) {
+    if (held.dir || ((access & GENERIC_WRITE) && held.readOnly)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
@@ -1148,14 +1176,16 @@ BOOL DeleteFileSynced(LPCWSTR name, bool syncFolder)
         SetLastError(r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (IsDir(r.host) || IsReadOnly(r.host)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     ShareTable& t = Shares();
     std::lock_guard<std::mutex> guard(t.lock);
-    FileId id{};
-    const bool known = StatId(r.host, id);
+    // One look: a file that cannot be looked at is not deleted unseen.
+    const HostLook held = LookHost(r.host);
+    if (held.error != NO_ERROR || held.dir || held.readOnly) {
+        SetLastError(held.error != NO_ERROR ? held.error : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const FileId id = held.id;
+    const bool known = held.there;
     if (known && AnyOpenLocked(id)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
@@ -1199,7 +1229,12 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)
         SetLastError(from.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (IsDir(from.host) || (to.exists && IsDir(to.host))) {
+    const HostLook source = LookHost(from.host), onto = to.exists ? LookHost(to.host) : HostLook{};
+    if (source.error != NO_ERROR || onto.error != NO_ERROR) {
+        SetLastError(source.error != NO_ERROR ? source.error : onto.error);
+        return FALSE;
+    }
+    if (source.dir || onto.dir) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -1215,9 +1250,7 @@ BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists)
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    FileId a;
-    FileId b;
-    if (to.exists && StatId(from.host, a) && StatId(to.host, b) && !(a < b) && !(b < a)) {
+    if (source.there && onto.there && !(source.id < onto.id) && !(onto.id < source.id)) {
         // Copying a file onto itself would truncate it first.
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
@@ -1270,11 +1303,14 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    const HostLook source = LookHost(from.host), onto = to.exists ? LookHost(to.host) : HostLook{};
+    if (source.error != NO_ERROR || onto.error != NO_ERROR) {
+        SetLastError(source.error != NO_ERROR ? source.error : onto.error);
+        return FALSE;
+    }
     if (to.exists) {
         // A rename that only changes the letter case names the same file.
-        FileId a;
-        FileId b;
-        bool same = StatId(from.host, a) && StatId(to.host, b) && !(a < b) && !(b < a);
+        const bool same = source.there && onto.there && !(source.id < onto.id) && !(onto.id < source.id);
         if (!same) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;
@@ -1283,11 +1319,11 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target)
         SplitDevicePath(Text(target), parts);
         to.host = to.parent + "/" + ToUtf8(parts.back());
     }
-    if (!IsDir(from.host) && !OpenHandlesAllow(from.host, GENERIC_WRITE)) {
+    if (!source.dir && !OpenHandlesAllow(from.host, GENERIC_WRITE)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if (IsDir(from.host) && (to.host + "/").rfind(from.host + "/", 0) == 0 && to.host != from.host) {
+    if (source.dir && (to.host + "/").rfind(from.host + "/", 0) == 0 && to.host != from.host) {
         SetLastError(ERROR_ACCESS_DENIED);  // a folder into itself
         return FALSE;
     }
@@ -1329,8 +1365,9 @@ BOOL RemoveDirectoryW(LPCWSTR name)
         SetLastError(r.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (!IsDir(r.host)) {
-        SetLastError(ERROR_DIRECTORY);
+    const HostLook held = LookHost(r.host);
+    if (held.error != NO_ERROR || !held.dir) {
+        SetLastError(held.error != NO_ERROR ? held.error : ERROR_DIRECTORY);
         return FALSE;
     }
     if (UnlinkBelowRoot(r.host, AT_REMOVEDIR) != 0) {

@@ -83,7 +83,8 @@ std::u16string OpenedSpelling(const std::vector<std::u16string>& names, std::u16
 // use it; the handheld's paths go through RewriteFile).
 BOOL RewriteHostFile(const std::string& hostPath, const void* data, size_t size);
 
-// The handheld's read-only mark of a file (not a folder) on the host.
+// The handheld's read-only mark of a file (not a folder) on the host; also
+// true where the look fails, so such a file is never written over unseen.
 bool IsReadOnlyHostFile(const std::string& hostPath);
 
 // Renames a host file as MoveFileW does once its checks are passed: FALSE with

@@ -9,6 +9,7 @@
 // temporaries until that program ends: they are never taken for live ones
 // the other way round, which is what matters.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,8 +114,9 @@ size_t RemoveIn(const std::string& folder, int depth, bool recurse)
             continue;
         const std::string path = folder + "/" + name;
         struct stat st;
-        // lstat: a link is never followed out of the tree, nor removed.
-        if (::lstat(path.c_str(), &st) != 0)
+        // Not followed: a link is never followed out of the tree, nor removed.
+        // An entry that cannot be looked at is left as it is.
+        if (LookAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
             if (recurse && depth < kMaxFolderDepth)

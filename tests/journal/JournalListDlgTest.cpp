@@ -169,6 +169,7 @@ TEST_F(JournalManager, AJournalTheCardDoesNotLetBeMadeOrDeletedOrDoesNotConfirmI
     std::vector<std::string> card;
     auto notice = [&](HWND box) {
         qplat::FailFileSyncsAfter(-1);
+        qplat::FailCardLooks(nullptr);
         notices.push_back(WindowText(GetDlgItem(box, kBoxText)));
         PostCommand(box, kBoxFirst);
     };
@@ -195,6 +196,7 @@ TEST_F(JournalManager, AJournalTheCardDoesNotLetBeMadeOrDeletedOrDoesNotConfirmI
                      }),
                      Answer(true), notice,
                      rowsThen([](HWND d) { PostCommand(d, Manager::kNewId); }), unconfirmed(Type(u"Unkept")), notice,
+                     Command(Manager::kNewId), LookFailsOnce("a.qav", Type(u"a")), notice,
                      rowsThen([&](HWND d) {
                          card = Folder();
                          // The journal folder goes: nothing can be made there.
@@ -203,7 +205,7 @@ TEST_F(JournalManager, AJournalTheCardDoesNotLetBeMadeOrDeletedOrDoesNotConfirmI
                      }),
                      Type(u"Fresh"), notice, Close()}));
     EXPECT_EQ(notices, (std::vector<std::u16string>{Text(50080), Text(SCREEN_NOT_CONFIRMED), Text(SCREEN_ALREADY_GONE),
-                                                    Text(50082), Text(50082)}));
+                                                    Text(50082), Text(50079), Text(50082)}));
     using Rows = std::vector<std::u16string>;
     EXPECT_EQ(rows, (std::vector<Rows>{Rows{u"a.qav", u"b.qav", u"c.qav", u"d.qav"},  // the kept file's row stays
                                        Rows{u"a.qav", u"b.qav", u"d.qav"},  // unconfirmed, yet gone

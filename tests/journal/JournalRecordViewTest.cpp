@@ -219,6 +219,13 @@ TEST_F(RecordView, AnExistingReferenceIsOverwrittenOnlyAfterAYes)
     EXPECT_TRUE(Run({Command(View::kSaveReferId), Type(u"Ref1"), Answer(false, &question), Close()}));
     EXPECT_EQ(question, Text(50054));
     EXPECT_EQ(ReferenceFile(u"Ref1"), before);
+    // A look at the card that fails is no free name: nothing is written unasked.
+    screen = std::make_unique<View>();
+    EXPECT_TRUE(Run({Command(View::kSaveReferId), LookFailsOnce("ref1.ref", Type(u"Ref1")), Answer(true, &question),
+                     Close()}));
+    qplat::FailCardLooks(nullptr);
+    EXPECT_EQ(question, Text(SCREEN_SAVE_FAILED));
+    EXPECT_TRUE(ReferenceFile(u"Ref1") == before) << "written over unasked";
 
     screen = std::make_unique<View>();
     EXPECT_TRUE(Run({Command(View::kSaveReferId), Type(u"Ref1"), Answer(true), Close()}));

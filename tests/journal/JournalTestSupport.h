@@ -187,6 +187,18 @@ inline Step AndClose(Step step)
     };
 }
 
+// The step, with the card's next look at `leaf` failing (EIO) once: the
+// file is there, only that look cannot tell it.
+inline Step LookFailsOnce(const std::string& leaf, Step step)
+{
+    return [leaf, step](HWND dialog) {
+        qplat::FailCardLooks([at = qplat::LooksAt(leaf, EIO), left = std::make_shared<int>(1)](const std::string& p) {
+            return at(p) != 0 && (*left)-- > 0 ? EIO : 0;
+        });
+        step(dialog);
+    };
+}
+
 // A fixture that runs one screen object, made once the card is known (the
 // file objects a screen holds take their folder when built).
 template <class Screen>

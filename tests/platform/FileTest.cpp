@@ -344,17 +344,25 @@ TEST_F(DeviceRootTest, ALookTheCardFailsIsNeverTakenForNoFile)
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(u"\\DB\\new.qav"));
         }
     }
-    // The card fails between the lookup's look and the call's own.
+    // The card fails between the lookup's look and the call's own (whether a folder, read-only, the same file).
     const std::function<bool()> calls[] = {
         [] { return GetFileAttributesW(u"\\DB\\param.qav") == INVALID_FILE_ATTRIBUTES; },
         [&] { return FindFirstFileW(u"\\DB\\param.qav", &found) == INVALID_HANDLE_VALUE; },
-        [] { return !Opens(u"\\DB\\param.qav", GENERIC_READ, kShareRW, OPEN_EXISTING); }};
+        [] { return !Opens(u"\\DB\\param.qav", GENERIC_READ, kShareRW, OPEN_EXISTING); },
+        [] { return !Opens(u"\\DB\\param.qav", kRW, kShareRW, OPEN_EXISTING); },
+        [] { return !qplat::RewriteFile(u"\\DB\\param.qav", "factory", 7); },
+        [] { return !CopyFileW(u"\\DB\\param.qav", u"\\DB\\copy.qav", FALSE); },
+        [] { return !MoveFileW(u"\\DB\\param.qav", u"\\DB\\moved.qav"); },
+        [] { return !DeleteFileW(u"\\DB\\param.qav"); }};
     for (const auto& call : calls) {
         int looks = 0;
         qplat::FailCardLooks(
             [&looks](const std::string& p) { return qplat::LooksAt("param.qav", 1)(p) && ++looks == 2 ? EIO : 0; });
         EXPECT_TRUE(FailedWith(call(), ERROR_READ_FAULT)) << looks;
+        qplat::FailCardLooks(nullptr);
+        EXPECT_EQ("kept", root.ReadFile(u"\\DB\\param.qav")) << looks;
     }
+    EXPECT_FALSE(root.Exists(u"\\DB\\copy.qav") || root.Exists(u"\\DB\\moved.qav"));
     // "No such file" and "not a folder" stay an absence.
     for (const int error : {ENOENT, ENOTDIR}) {
         qplat::FailCardLooks(qplat::LooksAt("new.qav", error));

@@ -7,6 +7,7 @@
 
 #include "tests/scheme/SchemeTestSupport.h"
 #include "tests/support/Fields.h"
+#include "tests/support/faults/CardFaults.h"
 
 namespace schemetest {
 namespace {
@@ -322,14 +323,18 @@ TEST_F(SchemeFileTest, LongNamesNeverMatchAPrefix)
 
 TEST_F(SchemeFileTest, CurrentNameGoesIntoTheSettings)
 {
-    ASSERT_EQ(1, file_->SaveCurrentName(u"Train A", 1));
-    ASSERT_EQ(1, file_->SaveCurrentName(u"Disc B", 4));
+    ASSERT_EQ(WriteOutcome::Written, file_->SaveCurrentName(u"Train A", 1));
+    // The card took it but did not confirm its folder: made all the same.
+    qplat::FailFileSyncsAfter(1);
+    const WriteOutcome unconfirmed = file_->SaveCurrentName(u"Disc B", 4);
+    qplat::FailFileSyncsAfter(-1);
+    EXPECT_EQ(WriteOutcome::Unconfirmed, unconfirmed);
     const ParamBlock block = LoadSettings();
     EXPECT_TRUE(qtest::FieldsAre(FIELD_IS(block.qavSchemeName, u"Train A"), FIELD_IS(block.qodSchemeName, u"Disc B"),
                                  FIELD_IS(block.qavJournalName, u"Depot")));
 
     std::filesystem::remove(root.Host(u"\\SDMMC\\Autorun\\param.qav"));
-    EXPECT_EQ(0, file_->SaveCurrentName(u"Train C", 1));
+    EXPECT_EQ(WriteOutcome::Failed, file_->SaveCurrentName(u"Train C", 1));
     EXPECT_FALSE(root.Exists(u"\\SDMMC\\Autorun\\param.qav"));
 }
 
