@@ -68,6 +68,9 @@ public:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         // Leave nothing of the desktop bus behind when the screen closes.
         SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
+        // The screen is one small picture scaled by a whole factor, drawn in
+        // software (see the renderer below), the window's own pixels too.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         KeepDesktopBusFromStartingOne();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         if (!ShowsAWindow(SDL_GetCurrentVideoDriver())) {
@@ -107,7 +110,11 @@ public:
                 SDL_SetWindowPosition(window_, place.x, place.y);
             }
         }
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // Drawn in software the screen needs no graphics driver, whose own
+        // threads (a GL driver without a graphics card starts one a core)
+        // slow the window's start, compete with the program and are hidden
+        // from the race checker.
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_)
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                          qplat::kScreenWidth, qplat::kScreenHeight);

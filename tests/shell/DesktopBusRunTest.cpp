@@ -173,9 +173,13 @@ TEST_F(DesktopBusRun, OnAServerWithoutAWindowManagerTheWindowBroughtToTheFrontOr
     EXPECT_EQ(owner(first.pid), first.pid) << "the window left has the keyboard";
     Windowed third(x, dir / "third", root.Beside("-third").string());
     EXPECT_EQ(owner(third.pid), third.pid) << "the window mapped last has the keyboard: " << third.Errors();
-    EXPECT_EQ(std::system(("env DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 \"" +
-                           Program() + "\" --root \"" + root.Path() + "\" 2>/dev/null").c_str()), 0)
-        << "the hand-over";
+    // A copy that found no first one opens a window of its own and stays: the guard ends it as a failure.
+    const std::string handOver = (dir / "hand-over.err").string();
+    EXPECT_EQ(std::system(("timeout 120 env DISPLAY=" + x.Display() + " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=" +
+                           "detect_leaks=0 \"" + Program() + "\" --root \"" + root.Path() + "\" 2>\"" + handOver + "\"")
+                              .c_str()),
+              0)
+        << "the hand-over: " << qtest::ReadHostFile(handOver);
     EXPECT_EQ(owner(first.pid), first.pid) << "the window brought to the front has the keyboard";
 }
 
